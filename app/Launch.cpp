@@ -1,0 +1,63 @@
+#include "app/Launch.h"
+
+#include "app/MessagePump.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#ifndef _WIN64
+static_assert(sizeof(STARTUPINFOA) == 68, "start-up record as the 32-bit system expects it");
+static_assert(sizeof(SHELLEXECUTEINFOA) == 60, "shell record as the 32-bit system expects it");
+#endif
+
+namespace {
+
+void StartDirectly(const CString& commandLine)
+{
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof(startup));
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process;
+    ZeroMemory(&process, sizeof(process));
+
+    // CreateProcessA may write into the command line, so it gets a copy of its own.
+    CString writable(commandLine);
+    char* buffer = writable.GetBuffer(writable.GetLength());
+    const BOOL started =
+        CreateProcessA(nullptr, buffer, nullptr, nullptr, FALSE,
+                       CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
+                       &process);
+    if (!started)
+        return;
+    // The handles stay open until the launcher ends.
+    SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
+    WaitForProcess(process.hProcess);
+}
+
+void StartThroughShell(const LaunchPlan& plan)
+{
+    SHELLEXECUTEINFOA info;
+    ZeroMemory(&info, sizeof(info));
+    info.cbSize = sizeof(info);
+    info.fMask = 0;
+    info.hwnd = nullptr;
+    info.lpVerb = plan.verb;
+    info.lpFile = plan.file;
+    info.lpParameters = plan.parameters.IsEmpty() ? nullptr : static_cast<const char*>(plan.parameters);
+    info.lpDirectory = nullptr;
+    info.nShow = SW_SHOWNORMAL;
+    info.hInstApp = nullptr;
+    ShellExecuteExA(&info);
+}
+
+} // namespace
+
+void CarryOutLaunch(const LaunchPlan& plan)
+{
+    if (plan.direct)
+        StartDirectly(plan.commandLine);
+    else
+        StartThroughShell(plan);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "framework/Exceptions.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+// Allocates with malloc so that running out of memory surfaces as CMemoryException rather than
+// std::bad_alloc, which callers of the framework types never expect.
+template <class T> class ThrowingAllocator {
+public:
+    using value_type = T;
+
+    ThrowingAllocator() noexcept = default;
+    template <class U> ThrowingAllocator(const ThrowingAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t count) {
+        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            throw CMemoryException();
+        // malloc(0) may legitimately return null; never report that as a failure.
+        void* memory = std::malloc(count == 0 ? 1 : count * sizeof(T));
+        if (memory == nullptr)
+            throw CMemoryException();
+        return static_cast<T*>(memory);
+    }
+
+    void deallocate(T* memory, std::size_t) noexcept { std::free(memory); }
+
+    template <class U> bool operator==(const ThrowingAllocator<U>&) const noexcept { return true; }
+    template <class U> bool operator!=(const ThrowingAllocator<U>&) const noexcept { return false; }
+};
+
+// A byte string in the process ANSI code page. Lengths and positions are byte counts; the
+// terminating zero is not part of the string. Every const char* parameter accepts nullptr as "".
+class CString {
+public:
+    CString() = default;
+    CString(const char* text);
+    // Copies exactly length bytes, zeros included.
+    CString(const char* text, int length);
+
+    CString& operator=(const char* text);
+
+    int GetLength() const { return static_cast<int>(m_data.size()); }
+    bool IsEmpty() const { return m_data.empty(); }
+    void Empty() { m_data.clear(); }
+
+    operator const char*() const { return m_data.c_str(); }
+    const char* GetString() const { return m_data.c_str(); }
+
+    char GetAt(int index) const;
+    char operator[](int index) const { return GetAt(index); }
+
+    CString& operator+=(const CString& text);
+    CString& operator+=(const char* text);
+    CString& operator+=(char ch);
+
+    // Case-sensitive; in a double-byte code page orders by character value (lead * 256 + trail).
+    int Compare(const char* text) const;
+
+    // Matches start only at a character start per IsLeadByte, so a trail byte never begins one.
+    // Character boundaries are counted from position 0 whatever the start.
+    int Find(const char* text) const { return Find(text, 0); }
+    int Find(const char* text, int start) const;
+
+    // Byte counts, clamped into the string; they may split a double-byte character.
+    CString Left(int count) const;
+    CString Right(int count) const;
+    CString Mid(int first) const;
+    CString Mid(int first, int count) const;
+
+    // Both return the new length.
+    int Insert(int index, const char* text);
+    int Insert(int index, char ch);
+
+    // Replaces non-overlapping occurrences left to right without searching the inserted text
+    // again. Returns the number of replacements.
+    int Replace(const char* oldText, const char* newText);
+
+    // Until ReleaseBuffer the length spans the whole buffer (at least minBufferLength bytes plus a
+    // terminator); bytes beyond the old length start as zero.
+    char* GetBuffer(int minBufferLength);
+    // -1 takes the length up to the first zero byte in the buffer.
+    void ReleaseBuffer(int newLength = -1);
+    char* GetBufferSetLength(int length);
+
+private:
+    using Storage = std::basic_string<char, std::char_traits<char>, ThrowingAllocator<char>>;
+
+    void Append(const char* text, int length);
+
+    Storage m_data;
+};
+
+CString operator+(const CString& left, const CString& right);
+CString operator+(const CString& left, const char* right);
+CString operator+(const char* left, const CString& right);
+CString operator+(const CString& left, char right);
+CString operator+(char left, const CString& right);
+
+// Byte equality; no case folding.
+bool operator==(const CString& left, const CString& right);
+bool operator==(const CString& left, const char* right);
+bool operator==(const char* left, const CString& right);
+bool operator!=(const CString& left, const CString& right);
+bool operator!=(const CString& left, const char* right);
+bool operator!=(const char* left, const CString& right);

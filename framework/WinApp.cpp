@@ -1,0 +1,118 @@
+#include "framework/WinApp.h"
+
+#include "framework/CodePage.h"
+#include "framework/CommandLine.h"
+
+#include <cstring>
+
+#ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
+#endif
+
+namespace {
+
+CWinApp* g_application = nullptr;
+
+const MessageMapEntry kWinAppEntries[] = {
+    {ID_HELP, static_cast<CommandHandler>(&CWinApp::OnHelp)},
+};
+
+// The launcher lives in a folder that users and updates write to: DLLs are
+// loaded from the system folder only, never from beside the executable or
+// from the current folder.
+void RestrictDllSearch() {
+    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    FARPROC proc = kernel ? GetProcAddress(kernel, "SetDefaultDllDirectories") : nullptr;
+    if (proc != nullptr)
+        reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void (*)()>(proc))(
+            LOAD_LIBRARY_SEARCH_SYSTEM32);
+    SetDllDirectoryA("");
+}
+
+void UseAnsiCodePageForSearches() {
+    const UINT codePage = GetACP();
+    CPINFO info;
+    if (GetCPInfo(codePage, &info) && info.MaxCharSize > 1)
+        SetMultibyteCodePage(codePage, info.LeadByte);
+    else
+        SetMultibyteCodePage(codePage, nullptr);
+}
+
+CString ExecutableTitle() {
+    char path[MAX_PATH];
+    if (GetModuleFileNameA(nullptr, path, MAX_PATH) == 0)
+        return CString();
+    path[MAX_PATH - 1] = '\0';
+    const char* title = std::strrchr(path, '\\');
+    title = title ? title + 1 : path;
+    const char* dot = std::strrchr(title, '.');
+    return dot ? CString(title, static_cast<int>(dot - title)) : CString(title);
+}
+
+} // namespace
+
+const MessageMap CWinApp::messageMap = {&CCmdTarget::messageMap, kWinAppEntries,
+                                        sizeof(kWinAppEntries) / sizeof(kWinAppEntries[0])};
+
+CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) {
+    g_application = this;
+}
+
+CWinApp::~CWinApp() {
+    if (g_application == this)
+        g_application = nullptr;
+}
+
+const MessageMap* CWinApp::GetMessageMap() const {
+    return &messageMap;
+}
+
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
+
+int CWinApp::Run() {
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return ExitInstance();
+}
+
+int CWinApp::ExitInstance() {
+    return 0;
+}
+
+// No help file comes with the launcher.
+void CWinApp::OnHelp() {}
+
+CWinApp* AfxGetApp() {
+    return g_application;
+}
+
+int AfxWinMain(HINSTANCE instance) {
+    RestrictDllSearch();
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr)
+        return 0;
+    // The exit code is 0 whatever happens; nothing of the system's own catches.
+    try {
+        app->m_hInstance = instance;
+        app->m_lpCmdLine = FindArgumentText(GetCommandLineA());
+        if (app->m_pszAppName == nullptr) {
+            app->m_derivedAppName = ExecutableTitle();
+            app->m_pszAppName = app->m_derivedAppName;
+        }
+        UseAnsiCodePageForSearches();
+        const UINT mode = SetErrorMode(0);
+        SetErrorMode(mode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+        if (app->InitInstance())
+            app->Run();
+        else
+            app->ExitInstance();
+    } catch (...) {
+    }
+    return 0;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The application object and the program's start-up: argument text, code
+// page, error mode, then InitInstance once; exit code 0 in every case.
+
+#include "framework/CString.h"
+#include "framework/CmdTarget.h"
+
+#include <windows.h>
+
+const unsigned int ID_HELP = 0xE146;
+
+class CWinApp : public CCmdTarget {
+public:
+    // Registers the object as the application. Without a name the start-up
+    // takes the executable's file name.
+    explicit CWinApp(const char* appName = nullptr);
+    ~CWinApp() override;
+    const MessageMap* GetMessageMap() const override;
+
+    // The whole program for a launcher; TRUE would run the message loop.
+    virtual BOOL InitInstance();
+    virtual int Run();
+    virtual int ExitInstance();
+
+    void OnHelp();
+
+    const char* m_pszAppName = nullptr;
+    HINSTANCE m_hInstance = nullptr;
+    // Argument text: the command line less the program's name, never null.
+    const char* m_lpCmdLine = "";
+
+protected:
+    static const MessageMap messageMap;
+
+private:
+    CString m_derivedAppName;
+    friend int AfxWinMain(HINSTANCE instance);
+};
+
+CWinApp* AfxGetApp();
+
+// The framework's start-up and run of the registered application.
+int AfxWinMain(HINSTANCE instance);

@@ -1,0 +1,47 @@
+#include "settings/ModulePath.h"
+
+#include "settings/PathStrings.h"
+
+#include <windows.h>
+
+namespace {
+
+// Reads the executable's path, cut to capacity - 1 bytes; empty on failure.
+DWORD ReadModuleFileName(char* buffer, DWORD capacity)
+{
+    const DWORD written = GetModuleFileNameA(nullptr, buffer, capacity);
+    if (written == 0)
+        buffer[0] = '\0';
+    buffer[capacity - 1] = '\0'; // older systems leave a cut path unterminated
+    return written;
+}
+
+} // namespace
+
+char* GetModuleDirectory(char* buffer, unsigned int size)
+{
+    if (size == 0)
+        return buffer;
+    ReadModuleFileName(buffer, size);
+    CutAtLastBackslash(buffer);
+    return buffer;
+}
+
+CString MakeModulePath(CString& modulePath, const char* name)
+{
+    CString result;
+    char buffer[MAX_PATH];
+    ReadModuleFileName(buffer, MAX_PATH);
+    modulePath = buffer;
+    CString scratch;
+    SplitPath(modulePath, result, scratch);
+    result += name;
+    return result;
+}
+
+bool ModulePathFits()
+{
+    char buffer[MAX_PATH];
+    const DWORD written = ReadModuleFileName(buffer, MAX_PATH);
+    return written > 0 && written < MAX_PATH;
+}
