@@ -1,0 +1,34 @@
+#pragma once
+// Wildcard folder search with a look-ahead of one entry: FindNextFile makes
+// the next entry current and tells whether yet another one follows.
+
+#include "framework/CString.h"
+
+#include <windows.h>
+
+class CFileFind {
+public:
+    CFileFind();
+    ~CFileFind();
+    CFileFind(const CFileFind&) = delete;
+    CFileFind& operator=(const CFileFind&) = delete;
+
+    // Starts a search; FALSE when nothing matches or the pattern is refused.
+    BOOL FindFile(const char* pattern);
+    // Makes the next entry current; FALSE when no further entry follows it.
+    BOOL FindNextFile();
+
+    CString GetFileName() const;
+    // The search folder followed by the current entry's name.
+    CString GetFilePath() const;
+    BOOL IsDirectory() const;
+    DWORD GetAttributes() const;
+    void Close();
+
+private:
+    HANDLE m_search;
+    WIN32_FIND_DATAA m_current;
+    WIN32_FIND_DATAA m_next;
+    bool m_hasNext;
+    CString m_folder;
+};
