@@ -12,8 +12,7 @@ static_assert(sizeof(SHELLEXECUTEINFOA) == 60, "shell record as the 32-bit syste
 
 namespace {
 
-void StartDirectly(const CString& commandLine)
-{
+void StartDirectly(const CString& commandLine) {
     STARTUPINFOA startup;
     ZeroMemory(&startup, sizeof(startup));
     startup.cb = sizeof(startup);
@@ -25,10 +24,9 @@ void StartDirectly(const CString& commandLine)
     // CreateProcessA may write into the command line, so it gets a copy of its own.
     CString writable(commandLine);
     char* buffer = writable.GetBuffer(writable.GetLength());
-    const BOOL started =
-        CreateProcessA(nullptr, buffer, nullptr, nullptr, FALSE,
-                       CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
-                       &process);
+    const BOOL started = CreateProcessA(nullptr, buffer, nullptr, nullptr, FALSE,
+                                        CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr,
+                                        nullptr, &startup, &process);
     if (!started)
         return;
     // The handles stay open until the launcher ends.
@@ -36,8 +34,7 @@ void StartDirectly(const CString& commandLine)
     WaitForProcess(process.hProcess);
 }
 
-void StartThroughShell(const LaunchPlan& plan)
-{
+void StartThroughShell(const LaunchPlan& plan) {
     SHELLEXECUTEINFOA info;
     ZeroMemory(&info, sizeof(info));
     info.cbSize = sizeof(info);
@@ -45,7 +42,8 @@ void StartThroughShell(const LaunchPlan& plan)
     info.hwnd = nullptr;
     info.lpVerb = plan.verb;
     info.lpFile = plan.file;
-    info.lpParameters = plan.parameters.IsEmpty() ? nullptr : static_cast<const char*>(plan.parameters);
+    info.lpParameters =
+        plan.parameters.IsEmpty() ? nullptr : static_cast<const char*>(plan.parameters);
     info.lpDirectory = nullptr;
     info.nShow = SW_SHOWNORMAL;
     info.hInstApp = nullptr;
@@ -54,8 +52,7 @@ void StartThroughShell(const LaunchPlan& plan)
 
 } // namespace
 
-void CarryOutLaunch(const LaunchPlan& plan)
-{
+void CarryOutLaunch(const LaunchPlan& plan) {
     if (plan.direct)
         StartDirectly(plan.commandLine);
     else

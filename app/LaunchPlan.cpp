@@ -3,8 +3,7 @@
 const char kMainProgramName[] = "_prog.exe";
 const char kElevationToken[] = "_RUN_AS_ADMIN";
 
-LaunchPlan PlanLaunch(const char* folder, const char* argumentText, bool (*runningOnNt6)())
-{
+LaunchPlan PlanLaunch(const char* folder, const char* argumentText, bool (*runningOnNt6)()) {
     CString arguments(argumentText);
     CString target(folder);
     target += '\\';

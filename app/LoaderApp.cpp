@@ -12,8 +12,7 @@ const MessageMapEntry kLoaderAppEntries[] = {
     {ID_HELP, static_cast<CommandHandler>(&CWinApp::OnHelp)},
 };
 
-bool RunningOnNt6()
-{
+bool RunningOnNt6() {
     return IsWindowsVersion(OSVER_NT6) != FALSE;
 }
 
@@ -21,19 +20,17 @@ bool RunningOnNt6()
 
 CLoaderApp theApp;
 
-const MessageMap CLoaderApp::messageMap = {
-    &CWinApp::messageMap, kLoaderAppEntries,
-    sizeof(kLoaderAppEntries) / sizeof(kLoaderAppEntries[0])};
+const MessageMap CLoaderApp::messageMap = {&CWinApp::messageMap, kLoaderAppEntries,
+                                           sizeof(kLoaderAppEntries) /
+                                               sizeof(kLoaderAppEntries[0])};
 
 CLoaderApp::~CLoaderApp() = default;
 
-const MessageMap* CLoaderApp::GetMessageMap() const
-{
+const MessageMap* CLoaderApp::GetMessageMap() const {
     return &messageMap;
 }
 
-BOOL CLoaderApp::InitInstance()
-{
+BOOL CLoaderApp::InitInstance() {
     // A cut path names another folder: neither update nor start anything there.
     if (!ModulePathFits())
         return FALSE;

@@ -10,15 +10,13 @@ namespace {
 
 const DWORD kSliceMs = 10;
 
-uintptr_t BeginThread(void(__cdecl* entry)(void*), unsigned stackSize, void* argument)
-{
+uintptr_t BeginThread(void(__cdecl* entry)(void*), unsigned stackSize, void* argument) {
     return _beginthread(entry, stackSize, argument);
 }
 
 } // namespace
 
-void PumpMessagesFor(DWORD ms)
-{
+void PumpMessagesFor(DWORD ms) {
     MSG msg;
     const DWORD start = GetTickCount();
     if (TickDeadlinePassed(start, GetTickCount(), ms))
@@ -34,14 +32,12 @@ void PumpMessagesFor(DWORD ms)
     }
 }
 
-void __cdecl ProcessWaitThread(void* process)
-{
+void __cdecl ProcessWaitThread(void* process) {
     WaitForSingleObject(static_cast<HANDLE>(process), INFINITE);
     g_bWaitingForProcess.store(0);
 }
 
-void WaitForProcessUsing(HANDLE process, ThreadStarter startThread)
-{
+void WaitForProcessUsing(HANDLE process, ThreadStarter startThread) {
     // Set before the thread exists, so its clearing can never be overwritten.
     g_bWaitingForProcess.store(1);
     if (startThread(ProcessWaitThread, 0, process) == static_cast<uintptr_t>(-1)) {
@@ -56,7 +52,6 @@ void WaitForProcessUsing(HANDLE process, ThreadStarter startThread)
         PumpMessagesFor(kSliceMs);
 }
 
-void WaitForProcess(HANDLE process)
-{
+void WaitForProcess(HANDLE process) {
     WaitForProcessUsing(process, BeginThread);
 }

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-inline bool TickDeadlinePassed(uint32_t start, uint32_t now, uint32_t duration)
-{
+inline bool TickDeadlinePassed(uint32_t start, uint32_t now, uint32_t duration) {
     return static_cast<uint32_t>(now - start) > duration;
 }

@@ -6,14 +6,12 @@ static_assert(VER_PLATFORM_WIN32_NT == kPlatformNt && VER_PLATFORM_WIN32_WINDOWS
 static_assert(sizeof(OSVERSIONINFOA) == 148, "version record as the 32-bit system expects it");
 #endif
 
-BOOL IsWindowsVersion(int flags)
-{
+BOOL IsWindowsVersion(int flags) {
     OSVERSIONINFOA info = {};
     info.dwOSVersionInfoSize = sizeof(info);
     if (!GetVersionExA(&info))
         return FALSE;
-    return MatchesWindowsVersion(flags, info.dwPlatformId, info.dwMajorVersion,
-                                 info.dwMinorVersion)
+    return MatchesWindowsVersion(flags, info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion)
                ? TRUE
                : FALSE;
 }

@@ -1,8 +1,7 @@
 #include "app/WindowsVersion.h"
 
 bool MatchesWindowsVersion(int flags, unsigned long platformId, unsigned long major,
-                           unsigned long minor)
-{
+                           unsigned long minor) {
     const bool nt = platformId == kPlatformNt;
     const bool win9x = platformId == kPlatformWin9x;
     return ((flags & OSVER_NT4) && nt && major == 4) ||

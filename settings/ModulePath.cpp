@@ -7,8 +7,7 @@
 namespace {
 
 // Reads the executable's path, cut to capacity - 1 bytes; empty on failure.
-DWORD ReadModuleFileName(char* buffer, DWORD capacity)
-{
+DWORD ReadModuleFileName(char* buffer, DWORD capacity) {
     const DWORD written = GetModuleFileNameA(nullptr, buffer, capacity);
     if (written == 0)
         buffer[0] = '\0';
@@ -18,8 +17,7 @@ DWORD ReadModuleFileName(char* buffer, DWORD capacity)
 
 } // namespace
 
-char* GetModuleDirectory(char* buffer, unsigned int size)
-{
+char* GetModuleDirectory(char* buffer, unsigned int size) {
     if (size == 0)
         return buffer;
     ReadModuleFileName(buffer, size);
@@ -27,8 +25,7 @@ char* GetModuleDirectory(char* buffer, unsigned int size)
     return buffer;
 }
 
-CString MakeModulePath(CString& modulePath, const char* name)
-{
+CString MakeModulePath(CString& modulePath, const char* name) {
     CString result;
     char buffer[MAX_PATH];
     ReadModuleFileName(buffer, MAX_PATH);
@@ -39,8 +36,7 @@ CString MakeModulePath(CString& modulePath, const char* name)
     return result;
 }
 
-bool ModulePathFits()
-{
+bool ModulePathFits() {
     char buffer[MAX_PATH];
     const DWORD written = ReadModuleFileName(buffer, MAX_PATH);
     return written > 0 && written < MAX_PATH;

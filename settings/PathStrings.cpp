@@ -4,16 +4,14 @@
 
 namespace {
 
-bool EndsInBackslash(const CString& text)
-{
+bool EndsInBackslash(const CString& text) {
     const int length = text.GetLength();
     return length > 0 && text[length - 1] == '\\';
 }
 
 } // namespace
 
-void SplitPath(const CString& path, CString& folder, CString& name)
-{
+void SplitPath(const CString& path, CString& folder, CString& name) {
     int start = 0;
     for (;;) {
         const int found = path.Find("\\", start);
@@ -25,16 +23,14 @@ void SplitPath(const CString& path, CString& folder, CString& name)
     }
 }
 
-CString AddTrailingBackslash(const char* path)
-{
+CString AddTrailingBackslash(const char* path) {
     CString result(path);
     if (!result.IsEmpty() && !EndsInBackslash(result))
         result += '\\';
     return result;
 }
 
-CString JoinPath(const CString& folder, const CString& name)
-{
+CString JoinPath(const CString& folder, const CString& name) {
     CString result(folder);
     if (!EndsInBackslash(result))
         result += '\\';
@@ -42,8 +38,7 @@ CString JoinPath(const CString& folder, const CString& name)
     return result;
 }
 
-CString LastPathComponent(const CString& path)
-{
+CString LastPathComponent(const CString& path) {
     const int length = path.GetLength();
     int i = EndsInBackslash(path) ? length - 2 : length - 1;
     for (; i >= 0; --i) {
@@ -53,8 +48,7 @@ CString LastPathComponent(const CString& path)
     return path;
 }
 
-void CutAtLastBackslash(char* path)
-{
+void CutAtLastBackslash(char* path) {
     const size_t length = std::strlen(path);
     if (length == 0)
         return;

@@ -23,8 +23,7 @@ public:
 };
 const MessageMap Derived::derivedMap = {&Base::map, nullptr, 0};
 
-TEST(CmdTarget, CommandsReachTheHandlerOfTheNearestMap)
-{
+TEST(CmdTarget, CommandsReachTheHandlerOfTheNearestMap) {
     Derived target;
     EXPECT_TRUE(target.OnCmdMsg(kHelp));
     EXPECT_EQ(target.helpCalls, 1);

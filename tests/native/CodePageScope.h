@@ -6,8 +6,7 @@
 
 class CodePage932Scope {
 public:
-    CodePage932Scope()
-    {
+    CodePage932Scope() {
         static const unsigned char kLeadBytes932[12] = {0x81, 0x9F, 0xE0, 0xFC, 0, 0};
         SetMultibyteCodePage(932, kLeadBytes932);
     }

@@ -11,31 +11,31 @@ struct ArgumentCase {
     const char* argumentText;
 };
 
-TEST(FindArgumentText, DropsTheProgramNameAndTheBlanksBehindIt)
-{
+TEST(FindArgumentText, DropsTheProgramNameAndTheBlanksBehindIt) {
     const ArgumentCase cases[] = {
         {"loader.exe", ""},
         {"loader.exe ", ""},
         {"loader.exe a b", "a b"},
-        {"loader.exe   a b  ", "a b  "},                       // trailing blanks stay
-        {"loader.exe\t\t-x", "-x"},                            // tabs are below 32
-        {"loader.exe \x01\x1f" "x", "x"},                      // every byte 1..32 skipped
-        {"\"C:\\My Apps\\loader.exe\" one", "one"},            // quoted name with a space
+        {"loader.exe   a b  ", "a b  "}, // trailing blanks stay
+        {"loader.exe\t\t-x", "-x"},      // tabs are below 32
+        {"loader.exe \x01\x1f"
+         "x",
+         "x"},                                      // every byte 1..32 skipped
+        {"\"C:\\My Apps\\loader.exe\" one", "one"}, // quoted name with a space
         {"\"C:\\My Apps\\loader.exe\"", ""},
-        {"C:\\My\" \"Apps\\loader.exe two", "two"},            // quotes toggle mid-name
-        {"\"unterminated name arg", ""},                       // never leaves the quotes
+        {"C:\\My\" \"Apps\\loader.exe two", "two"}, // quotes toggle mid-name
+        {"\"unterminated name arg", ""},            // never leaves the quotes
         {"loader.exe \"quoted arg\" \t x ", "\"quoted arg\" \t x "},
-        {"loader.exe\"x y\" z", "z"},                          // a quote inside the name
+        {"loader.exe\"x y\" z", "z"}, // a quote inside the name
         {"", ""},
-        {"   leading", "leading"},                             // empty name, then skip
+        {"   leading", "leading"}, // empty name, then skip
     };
     for (const auto& c : cases)
         EXPECT_STREQ(FindArgumentText(c.commandLine), c.argumentText) << c.commandLine;
     EXPECT_STREQ(FindArgumentText(nullptr), "");
 }
 
-TEST(FindArgumentText, StepsOverDoubleByteCharactersWhole)
-{
+TEST(FindArgumentText, StepsOverDoubleByteCharactersWhole) {
     // 0x81 0x20 is one character in code page 932: its trail byte is not a blank.
     const char* commandLine = "C:\\\x81\x20x\\loader.exe arg";
     {

@@ -6,17 +6,14 @@
 
 namespace {
 
-bool Nt6()
-{
+bool Nt6() {
     return true;
 }
-bool NotNt6()
-{
+bool NotNt6() {
     return false;
 }
 int g_versionQueries = 0;
-bool CountingNt6()
-{
+bool CountingNt6() {
     ++g_versionQueries;
     return true;
 }
@@ -32,8 +29,7 @@ struct PlanCase {
     const char* parameters; // shell: parameters; direct: what follows the target and a space
 };
 
-TEST(PlanLaunch, ChoosesTheStartFromTheArgumentText)
-{
+TEST(PlanLaunch, ChoosesTheStartFromTheArgumentText) {
     const PlanCase cases[] = {
         // no arguments: shell "open", no parameters, whatever the system
         {"", true, false, "open", ""},
@@ -59,8 +55,8 @@ TEST(PlanLaunch, ChoosesTheStartFromTheArgumentText)
     };
     for (const auto& c : cases) {
         const LaunchPlan plan = PlanLaunch(kFolder, c.arguments, c.nt6 ? Nt6 : NotNt6);
-        SCOPED_TRACE(std::string("arguments: [") + c.arguments + "] nt6: " +
-                     (c.nt6 ? "yes" : "no"));
+        SCOPED_TRACE(std::string("arguments: [") + c.arguments +
+                     "] nt6: " + (c.nt6 ? "yes" : "no"));
         EXPECT_EQ(plan.direct, c.direct);
         if (c.direct) {
             EXPECT_STREQ(plan.commandLine, (CString(kTarget) + " " + c.parameters));
@@ -72,8 +68,7 @@ TEST(PlanLaunch, ChoosesTheStartFromTheArgumentText)
     }
 }
 
-TEST(PlanLaunch, QueriesTheVersionOnlyWhenTheTokenOccurs)
-{
+TEST(PlanLaunch, QueriesTheVersionOnlyWhenTheTokenOccurs) {
     g_versionQueries = 0;
     PlanLaunch(kFolder, "", CountingNt6);
     PlanLaunch(kFolder, "plain", CountingNt6);
@@ -82,8 +77,7 @@ TEST(PlanLaunch, QueriesTheVersionOnlyWhenTheTokenOccurs)
     EXPECT_EQ(g_versionQueries, 1);
 }
 
-TEST(PlanLaunch, TokenSearchStepsOverDoubleByteCharacters)
-{
+TEST(PlanLaunch, TokenSearchStepsOverDoubleByteCharacters) {
     CodePage932Scope cp932;
     // "\x81_" is one character, so the token does not start at its trail byte.
     const LaunchPlan hidden = PlanLaunch(kFolder, "\x81_RUN_AS_ADMIN", Nt6);
@@ -94,8 +88,7 @@ TEST(PlanLaunch, TokenSearchStepsOverDoubleByteCharacters)
     EXPECT_STREQ(seen.parameters, SO SO);
 }
 
-TEST(PlanLaunch, FolderWithoutBackslashStillNamesTheMainProgram)
-{
+TEST(PlanLaunch, FolderWithoutBackslashStillNamesTheMainProgram) {
     EXPECT_STREQ(PlanLaunch("", "x", Nt6).commandLine, "\"\\_prog.exe\" x");
     EXPECT_STREQ(PlanLaunch("C:", "", Nt6).file, "\"C:\\_prog.exe\"");
 }

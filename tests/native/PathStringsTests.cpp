@@ -14,8 +14,7 @@ struct SplitCase {
     const char* name;
 };
 
-TEST(SplitPath, SplitsAtTheLastBackslash)
-{
+TEST(SplitPath, SplitsAtTheLastBackslash) {
     const SplitCase cases[] = {
         {"C:\\Apps\\Suite\\loader.exe", "C:\\Apps\\Suite\\", "loader.exe"},
         {"C:\\my.dir\\x", "C:\\my.dir\\", "x"},
@@ -32,8 +31,7 @@ TEST(SplitPath, SplitsAtTheLastBackslash)
     }
 }
 
-TEST(SplitPath, BareNameLeavesBothOutputsAlone)
-{
+TEST(SplitPath, BareNameLeavesBothOutputsAlone) {
     for (const char* path : {"loader.exe", "", "a/b/c"}) {
         CString folder("kept folder"), name("kept name");
         SplitPath(path, folder, name);
@@ -42,8 +40,7 @@ TEST(SplitPath, BareNameLeavesBothOutputsAlone)
     }
 }
 
-TEST(AddTrailingBackslash, AddsOneOnlyWhenMissing)
-{
+TEST(AddTrailingBackslash, AddsOneOnlyWhenMissing) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\Pkg", "C:\\Pkg\\"},
         {"C:\\Pkg\\", "C:\\Pkg\\"},
@@ -56,8 +53,7 @@ TEST(AddTrailingBackslash, AddsOneOnlyWhenMissing)
     EXPECT_STREQ(AddTrailingBackslash(nullptr), "");
 }
 
-TEST(JoinPath, PutsExactlyOneAddedBackslashBetween)
-{
+TEST(JoinPath, PutsExactlyOneAddedBackslashBetween) {
     const struct {
         const char* folder;
         const char* name;
@@ -74,8 +70,7 @@ TEST(JoinPath, PutsExactlyOneAddedBackslashBetween)
         EXPECT_STREQ(JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
 }
 
-TEST(LastPathComponent, TakesWhatFollowsTheLastBackslash)
-{
+TEST(LastPathComponent, TakesWhatFollowsTheLastBackslash) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\Pkg\\data", "data"},
         {"C:\\Pkg\\data\\", "data\\"},
@@ -93,8 +88,7 @@ TEST(LastPathComponent, TakesWhatFollowsTheLastBackslash)
         EXPECT_STREQ(LastPathComponent(c.first), c.second) << c.first;
 }
 
-TEST(CutAtLastBackslash, RemovesTheLastComponentAndItsBackslash)
-{
+TEST(CutAtLastBackslash, RemovesTheLastComponentAndItsBackslash) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\Apps\\Suite\\loader.exe", "C:\\Apps\\Suite"},
         {"C:\\loader.exe", "C:"},
@@ -112,8 +106,7 @@ TEST(CutAtLastBackslash, RemovesTheLastComponentAndItsBackslash)
 
 // In a double-byte code page the byte-wise functions take a trail byte 0x5C for
 // a separator and the character-aware split does not.
-TEST(PathStringsDoubleByte, TrailByteIsASeparatorOnlyForByteWiseFunctions)
-{
+TEST(PathStringsDoubleByte, TrailByteIsASeparatorOnlyForByteWiseFunctions) {
     CodePage932Scope cp932;
 
     CString folder("f"), name("n");
@@ -138,8 +131,7 @@ TEST(PathStringsDoubleByte, TrailByteIsASeparatorOnlyForByteWiseFunctions)
     EXPECT_STREQ(buffer.c_str(), "C:\\App\\\x83");
 }
 
-TEST(PathStringsDoubleByte, SplitPathInSingleByteCodePageCutsAtTheTrailByte)
-{
+TEST(PathStringsDoubleByte, SplitPathInSingleByteCodePageCutsAtTheTrailByte) {
     CString folder, name;
     SplitPath("C:" HYO "x", folder, name);
     EXPECT_STREQ(folder, "C:\x95\\");

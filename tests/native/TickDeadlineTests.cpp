@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(TickDeadline, PassesOnlyWhenMoreThanTheDurationHasElapsed)
-{
+TEST(TickDeadline, PassesOnlyWhenMoreThanTheDurationHasElapsed) {
     const struct {
         uint32_t start, now, duration;
         bool passed;

@@ -10,8 +10,7 @@ struct System {
     int matches; // the flags that hold
 };
 
-TEST(MatchesWindowsVersion, EachNamedSystemMatchesItsOwnFlagOnly)
-{
+TEST(MatchesWindowsVersion, EachNamedSystemMatchesItsOwnFlagOnly) {
     const System systems[] = {
         {"Windows 95", kPlatformWin9x, 4, 0, OSVER_WIN95},
         {"Windows 98", kPlatformWin9x, 4, 10, OSVER_WIN98ME},
@@ -38,8 +37,7 @@ TEST(MatchesWindowsVersion, EachNamedSystemMatchesItsOwnFlagOnly)
     }
 }
 
-TEST(MatchesWindowsVersion, AnyGivenFlagSufficesAndOtherBitsAreIgnored)
-{
+TEST(MatchesWindowsVersion, AnyGivenFlagSufficesAndOtherBitsAreIgnored) {
     EXPECT_TRUE(MatchesWindowsVersion(OSVER_WINXP | OSVER_NT6, kPlatformNt, 6, 1));
     EXPECT_TRUE(MatchesWindowsVersion(OSVER_WINXP | OSVER_NT6, kPlatformNt, 5, 1));
     EXPECT_FALSE(MatchesWindowsVersion(OSVER_WINXP | OSVER_NT6, kPlatformNt, 5, 0));

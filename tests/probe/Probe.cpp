@@ -14,15 +14,13 @@
 
 namespace {
 
-std::string Env(const char* name)
-{
+std::string Env(const char* name) {
     char value[1024];
     const DWORD n = GetEnvironmentVariableA(name, value, sizeof(value));
     return (n > 0 && n < sizeof(value)) ? std::string(value, n) : std::string();
 }
 
-void Append(const std::string& path, const std::string& line)
-{
+void Append(const std::string& path, const std::string& line) {
     HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -33,8 +31,7 @@ void Append(const std::string& path, const std::string& line)
     CloseHandle(file);
 }
 
-DWORD ParentProcessId()
-{
+DWORD ParentProcessId() {
     const DWORD self = GetCurrentProcessId();
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
@@ -42,7 +39,8 @@ DWORD ParentProcessId()
     PROCESSENTRY32 entry;
     entry.dwSize = sizeof(entry);
     DWORD parent = 0;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    for (BOOL more = Process32First(snapshot, &entry); more;
+         more = Process32Next(snapshot, &entry)) {
         if (entry.th32ProcessID == self) {
             parent = entry.th32ParentProcessID;
             break;
@@ -52,8 +50,7 @@ DWORD ParentProcessId()
     return parent;
 }
 
-DWORD ParentPriorityClass()
-{
+DWORD ParentPriorityClass() {
     HANDLE parent = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, ParentProcessId());
     if (parent == nullptr)
         return 0;
@@ -64,8 +61,7 @@ DWORD ParentPriorityClass()
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
-{
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::string record = Env("LOADER_PROBE_RECORD");
     const DWORD sleepMs = std::strtoul(Env("LOADER_PROBE_SLEEP_MS").c_str(), nullptr, 10);
     const int exitCode = std::atoi(Env("LOADER_PROBE_EXIT_CODE").c_str());

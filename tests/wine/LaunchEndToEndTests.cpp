@@ -10,41 +10,35 @@ namespace {
 
 const DWORD kNoExitCode = 0xDEADu;
 
-
 class LaunchEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Install(install.Path());
         record = elsewhere / "probe record.txt";
         SetEnvironmentVariableA("LOADER_PROBE_RECORD", record.c_str());
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         for (const char* name :
              {"LOADER_PROBE_RECORD", "LOADER_PROBE_SLEEP_MS", "LOADER_PROBE_EXIT_CODE"})
             SetEnvironmentVariableA(name, nullptr);
     }
 
-    static void Install(const std::string& folder)
-    {
+    static void Install(const std::string& folder) {
         ASSERT_TRUE(CopyFileA((BuildFolder() + "loader.exe").c_str(),
                               (folder + "loader.exe").c_str(), FALSE));
-        ASSERT_TRUE(CopyFileA((BuildFolder() + "probe.exe").c_str(),
-                              (folder + "_prog.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA((BuildFolder() + "probe.exe").c_str(), (folder + "_prog.exe").c_str(),
+                              FALSE));
     }
 
-    static void TellProbe(DWORD sleepMs, int exitCode)
-    {
+    static void TellProbe(DWORD sleepMs, int exitCode) {
         SetEnvironmentVariableA("LOADER_PROBE_SLEEP_MS", std::to_string(sleepMs).c_str());
         SetEnvironmentVariableA("LOADER_PROBE_EXIT_CODE", std::to_string(exitCode).c_str());
     }
 
     // Starts folder\loader.exe with the given argument text, in another current folder.
     HANDLE StartLoader(const std::string& arguments, WORD show = SW_SHOWNORMAL,
-                       const std::string& folder = std::string())
-    {
+                       const std::string& folder = std::string()) {
         const std::string exe = (folder.empty() ? install.Path() : folder) + "loader.exe";
         std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
         STARTUPINFOA startup = {};
@@ -60,8 +54,7 @@ protected:
     }
 
     // The launcher's exit code once it has ended (killed after 60 s if it hangs).
-    static DWORD FinishLoader(HANDLE loader)
-    {
+    static DWORD FinishLoader(HANDLE loader) {
         DWORD code = kNoExitCode;
         if (WaitForSingleObject(loader, 60000) != WAIT_OBJECT_0)
             TerminateProcess(loader, kNoExitCode);
@@ -71,14 +64,12 @@ protected:
         return code;
     }
 
-    DWORD RunLoader(const std::string& arguments, WORD show = SW_SHOWNORMAL)
-    {
+    DWORD RunLoader(const std::string& arguments, WORD show = SW_SHOWNORMAL) {
         HANDLE loader = StartLoader(arguments, show);
         return loader ? FinishLoader(loader) : kNoExitCode;
     }
 
-    std::map<std::string, std::string> Record() const
-    {
+    std::map<std::string, std::string> Record() const {
         std::map<std::string, std::string> values;
         const std::string text = ReadFileText(record);
         size_t start = 0;
@@ -95,8 +86,7 @@ protected:
         return values;
     }
 
-    bool AwaitRecord(const std::string& key, DWORD timeoutMs = 20000) const
-    {
+    bool AwaitRecord(const std::string& key, DWORD timeoutMs = 20000) const {
         for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
             if (Record().count(key))
                 return true;
@@ -106,8 +96,7 @@ protected:
     }
 
     std::string QuotedProgram() const { return "\"" + install.Path() + "_prog.exe\""; }
-    std::string CurrentFolder() const
-    {
+    std::string CurrentFolder() const {
         return elsewhere.Path().substr(0, elsewhere.Path().size() - 1);
     }
 
@@ -116,8 +105,7 @@ protected:
     std::string record;
 };
 
-TEST_F(LaunchEndToEnd, DirectStartPassesTheArgumentTextByteForByte)
-{
+TEST_F(LaunchEndToEnd, DirectStartPassesTheArgumentTextByteForByte) {
     const char* cases[] = {
         "a",
         "\"quoted arg\" x",
@@ -141,8 +129,7 @@ TEST_F(LaunchEndToEnd, DirectStartPassesTheArgumentTextByteForByte)
     }
 }
 
-TEST_F(LaunchEndToEnd, DirectStartWaitsAtIdlePriorityUntilTheProgramEnds)
-{
+TEST_F(LaunchEndToEnd, DirectStartWaitsAtIdlePriorityUntilTheProgramEnds) {
     TellProbe(1500, 7);
     HANDLE loader = StartLoader("wait for me");
     ASSERT_NE(loader, nullptr);
@@ -161,8 +148,7 @@ TEST_F(LaunchEndToEnd, DirectStartWaitsAtIdlePriorityUntilTheProgramEnds)
     EXPECT_EQ(values["parentpriority"], std::to_string(IDLE_PRIORITY_CLASS));
 }
 
-TEST_F(LaunchEndToEnd, EmptyTextOrTheTokenStartThroughTheShellWithoutWaiting)
-{
+TEST_F(LaunchEndToEnd, EmptyTextOrTheTokenStartThroughTheShellWithoutWaiting) {
     const struct {
         const char* arguments;
         const char* parameters; // what the program receives after its quoted name
@@ -187,8 +173,7 @@ TEST_F(LaunchEndToEnd, EmptyTextOrTheTokenStartThroughTheShellWithoutWaiting)
     }
 }
 
-TEST_F(LaunchEndToEnd, MissingMainProgramEndsSilentlyWithExitCodeZero)
-{
+TEST_F(LaunchEndToEnd, MissingMainProgramEndsSilentlyWithExitCodeZero) {
     ASSERT_TRUE(DeleteFileA((install / "_prog.exe").c_str()));
     EXPECT_EQ(RunLoader("some arguments"), 0u);
     EXPECT_FALSE(FileExists(record));

@@ -8,8 +8,7 @@ namespace {
 
 int g_dispatched = 0;
 
-LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_APP)
         ++g_dispatched;
     return DefWindowProcA(window, message, wParam, lParam);
@@ -18,8 +17,7 @@ LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 // A message-only window whose procedure counts WM_APP messages.
 class CountingWindow {
 public:
-    CountingWindow()
-    {
+    CountingWindow() {
         WNDCLASSA windowClass = {};
         windowClass.lpfnWndProc = CountingProc;
         windowClass.hInstance = GetModuleHandleA(nullptr);
@@ -36,15 +34,13 @@ private:
     HWND m_window;
 };
 
-bool QuitMessageQueued()
-{
+bool QuitMessageQueued() {
     MSG msg;
     return PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
 }
 
 // Starts the probe program, told to live for sleepMs.
-HANDLE StartProbe(DWORD sleepMs)
-{
+HANDLE StartProbe(DWORD sleepMs) {
     SetEnvironmentVariableA("LOADER_PROBE_RECORD", nullptr);
     SetEnvironmentVariableA("LOADER_PROBE_SLEEP_MS", std::to_string(sleepMs).c_str());
     std::string commandLine = "\"" + BuildFolder() + "probe.exe\"";
@@ -59,18 +55,15 @@ HANDLE StartProbe(DWORD sleepMs)
     return process.hProcess;
 }
 
-bool Ended(HANDLE process)
-{
+bool Ended(HANDLE process) {
     return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
 }
 
-uintptr_t FailingThreadStart(void(__cdecl*)(void*), unsigned, void*)
-{
+uintptr_t FailingThreadStart(void(__cdecl*)(void*), unsigned, void*) {
     return static_cast<uintptr_t>(-1);
 }
 
-TEST(PumpMessagesFor, RunsForMoreThanItsDurationAndDispatchesPostedMessages)
-{
+TEST(PumpMessagesFor, RunsForMoreThanItsDurationAndDispatchesPostedMessages) {
     CountingWindow window;
     ASSERT_NE(window.Handle(), nullptr);
     for (int i = 0; i < 3; ++i)
@@ -82,8 +75,7 @@ TEST(PumpMessagesFor, RunsForMoreThanItsDurationAndDispatchesPostedMessages)
     EXPECT_EQ(g_dispatched, 3);
 }
 
-TEST(PumpMessagesFor, SwallowsAQuitMessageAndGoesOn)
-{
+TEST(PumpMessagesFor, SwallowsAQuitMessageAndGoesOn) {
     CountingWindow window;
     PostQuitMessage(0);
     PostMessageA(window.Handle(), WM_APP, 0, 0);
@@ -94,8 +86,7 @@ TEST(PumpMessagesFor, SwallowsAQuitMessageAndGoesOn)
     EXPECT_EQ(g_dispatched, 1);
 }
 
-TEST(WaitForProcess, ReturnsSoonForAProcessThatHasAlreadyEnded)
-{
+TEST(WaitForProcess, ReturnsSoonForAProcessThatHasAlreadyEnded) {
     HANDLE process = StartProbe(0);
     ASSERT_NE(process, nullptr);
     ASSERT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
@@ -108,8 +99,7 @@ TEST(WaitForProcess, ReturnsSoonForAProcessThatHasAlreadyEnded)
     CloseHandle(process);
 }
 
-TEST(WaitForProcess, PumpsAndSwallowsAQuitMessageUntilTheProcessEnds)
-{
+TEST(WaitForProcess, PumpsAndSwallowsAQuitMessageUntilTheProcessEnds) {
     CountingWindow window;
     HANDLE process = StartProbe(600);
     ASSERT_NE(process, nullptr);
@@ -124,8 +114,7 @@ TEST(WaitForProcess, PumpsAndSwallowsAQuitMessageUntilTheProcessEnds)
     CloseHandle(process);
 }
 
-TEST(WaitForProcess, WithoutAWaitingThreadStillWaitsAndPumps)
-{
+TEST(WaitForProcess, WithoutAWaitingThreadStillWaitsAndPumps) {
     CountingWindow window;
     HANDLE process = StartProbe(600);
     ASSERT_NE(process, nullptr);
@@ -138,8 +127,7 @@ TEST(WaitForProcess, WithoutAWaitingThreadStillWaitsAndPumps)
     CloseHandle(process);
 }
 
-TEST(WaitForProcess, AHandleThatCannotBeWaitedOnEndsTheWait)
-{
+TEST(WaitForProcess, AHandleThatCannotBeWaitedOnEndsTheWait) {
     HANDLE notAProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x7FFC));
     WaitForProcess(notAProcess);
     EXPECT_EQ(g_bWaitingForProcess.load(), 0);

@@ -6,15 +6,13 @@
 
 namespace {
 
-std::string ExecutablePath()
-{
+std::string ExecutablePath() {
     char path[MAX_PATH];
     const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
     return std::string(path, n);
 }
 
-TEST(ModulePath, FolderAndNamesBesideTheExecutableIgnoreTheCurrentFolder)
-{
+TEST(ModulePath, FolderAndNamesBesideTheExecutableIgnoreTheCurrentFolder) {
     const std::string exe = ExecutablePath();
     const std::string folder = exe.substr(0, exe.find_last_of('\\'));
 
@@ -35,8 +33,7 @@ TEST(ModulePath, FolderAndNamesBesideTheExecutableIgnoreTheCurrentFolder)
     SetCurrentDirectoryA(saved);
 }
 
-TEST(ModulePath, SmallBufferCutsThePathBeforeTheFolderIsTaken)
-{
+TEST(ModulePath, SmallBufferCutsThePathBeforeTheFolderIsTaken) {
     const std::string exe = ExecutablePath();
     // Cut inside the file name: the folder is still found whole.
     const unsigned int size = static_cast<unsigned int>(exe.find_last_of('\\') + 3);
@@ -45,8 +42,7 @@ TEST(ModulePath, SmallBufferCutsThePathBeforeTheFolderIsTaken)
     EXPECT_STREQ(buffer, exe.substr(0, exe.find_last_of('\\')).c_str());
 }
 
-TEST(ModulePath, TheTestProgramsPathFits)
-{
+TEST(ModulePath, TheTestProgramsPathFits) {
     EXPECT_TRUE(ModulePathFits());
 }
 

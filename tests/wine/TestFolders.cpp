@@ -2,16 +2,14 @@
 
 #include <atomic>
 
-std::string BuildFolder()
-{
+std::string BuildFolder() {
     char path[MAX_PATH];
     const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string folder(path, n);
     return folder.substr(0, folder.find_last_of('\\') + 1);
 }
 
-TempFolder::TempFolder(const std::string& label)
-{
+TempFolder::TempFolder(const std::string& label) {
     static std::atomic<int> counter{0};
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
@@ -21,16 +19,14 @@ TempFolder::TempFolder(const std::string& label)
     CreateDirectoryA(m_path.c_str(), nullptr);
 }
 
-TempFolder::~TempFolder()
-{
+TempFolder::~TempFolder() {
     RemoveTree(m_path);
 }
 
 namespace {
 
 // Long form, so that trees deeper than 260 characters are removed too.
-void RemoveTreeW(const std::wstring& path)
-{
+void RemoveTreeW(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
@@ -56,8 +52,7 @@ void RemoveTreeW(const std::wstring& path)
 
 } // namespace
 
-std::wstring Wide(const std::string& text)
-{
+std::wstring Wide(const std::string& text) {
     std::wstring wide(text.size(), L'\0');
     const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
                                       &wide[0], static_cast<int>(wide.size()));
@@ -65,8 +60,7 @@ std::wstring Wide(const std::string& text)
     return wide;
 }
 
-void RemoveTree(const std::string& path)
-{
+void RemoveTree(const std::string& path) {
     std::string folder = path;
     if (!folder.empty() && folder.back() == '\\')
         folder.pop_back();
@@ -74,8 +68,7 @@ void RemoveTree(const std::string& path)
     RemoveTreeW(Wide(drivePath ? "\\\\?\\" + folder : folder));
 }
 
-bool WriteFileText(const std::string& path, const std::string& text)
-{
+bool WriteFileText(const std::string& path, const std::string& text) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -87,8 +80,7 @@ bool WriteFileText(const std::string& path, const std::string& text)
     return ok && written == text.size();
 }
 
-std::string ReadFileText(const std::string& path)
-{
+std::string ReadFileText(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -102,7 +94,6 @@ std::string ReadFileText(const std::string& path)
     return text;
 }
 
-bool FileExists(const std::string& path)
-{
+bool FileExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
