@@ -1,2 +1,19 @@
 #pragma once
-// placeholder, filled in next
+// The progress box of the automated update: "Automated update", "Wait
+// please...", no buttons. It shows itself while it is created, topmost at the
+// top left of the screen, and stays unchanged until it is deleted.
+
+#include "framework/Dialog.h"
+
+class CDlgUpdateBox : public CDialog {
+public:
+    // Creates the window at once, modeless; without a parent it has no owner.
+    // Whether a window came about is not examined: the update runs regardless.
+    explicit CDlgUpdateBox(CWnd* parent = nullptr);
+    ~CDlgUpdateBox() override;
+    const MessageMap* GetMessageMap() const override;
+    BOOL OnInitDialog() override;
+
+protected:
+    static const MessageMap messageMap;
+};

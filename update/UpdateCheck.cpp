@@ -1,5 +1,18 @@
 #include "update/UpdateCheck.h"
 
-// The settings files and the copy engine arrive next; until then there is
-// never a pending update.
-void RunUpdateCheck() {}
+#include "settings/UpdateSettings.h"
+#include "update/UpdateRun.h"
+
+void RunUpdateCheck() {
+    // "none" is what a missing package settings file or key reads as.
+    const CString packageId = ReadPackageVersionId();
+    if (packageId == "none")
+        return;
+    // Equality only: an older or merely different id updates as a newer one.
+    if (packageId == ReadInstalledVersionId())
+        return;
+    RunAutomatedUpdate();
+    // Recorded after the run whatever it copied, so that a package is applied
+    // once; a run cut short before this line is repeated at the next start.
+    WriteInstalledVersionId(packageId);
+}

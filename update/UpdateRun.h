@@ -1,2 +1,8 @@
 #pragma once
-// placeholder, filled in next
+// The automated update run, started by the update check when the package's
+// version id differs from the installed one.
+
+// Shows the progress box, copies every "files" entry and then every "dirs"
+// entry of the package from the update folder into the launcher's own folder,
+// and deletes the box. Reports nothing: a copy that fails is passed over.
+void RunAutomatedUpdate();

@@ -1,2 +1,192 @@
-// placeholder, filled in next
-int main() { return 0; }
+// Watches for the launcher's update box from outside, as another program on
+// the desktop sees it, and records what it finds (key=value lines).
+//
+// Usage: box_watcher RECORD [SCREENSHOT.bmp] [TIMEOUT_MS]
+//   RECORD      file that receives the record (overwritten)
+//   SCREENSHOT  where a picture of the whole screen goes while the box shows
+//   TIMEOUT_MS  how long to look for the box and wait for it to go (default 30000)
+//
+// It writes "ready=1" once it is looking, so that the launcher can be started
+// after it; then found, the box's class, position, styles, owner and
+// controls; then gone=1 when the box has been destroyed.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kCaption[] = "Automated update";
+
+class Record {
+public:
+    explicit Record(const char* path) : m_path(path) {}
+
+    void Add(const std::string& key, const std::string& value) {
+        m_text += key + "=" + value + "\n";
+        // Rewritten whole each time, so a reader never sees half a line.
+        const std::string temp = m_path + ".part";
+        FILE* file = std::fopen(temp.c_str(), "wb");
+        if (file == nullptr)
+            return;
+        std::fwrite(m_text.data(), 1, m_text.size(), file);
+        std::fclose(file);
+        MoveFileExA(temp.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    void Add(const std::string& key, unsigned long value) { Add(key, std::to_string(value)); }
+
+private:
+    std::string m_path;
+    std::string m_text;
+};
+
+std::string ClassOf(HWND window) {
+    char name[256] = "";
+    GetClassNameA(window, name, sizeof(name));
+    return name;
+}
+
+std::string TextOf(HWND window) {
+    char text[256] = "";
+    GetWindowTextA(window, text, sizeof(text));
+    return text;
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
+void PutLittleEndian(std::vector<unsigned char>& out, unsigned long value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// The whole screen as a 24-bit BMP file.
+bool SaveScreenshot(const char* path) {
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    const BOOL copied = BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    const unsigned long stride = ((width * 3 + 3) / 4) * 4;
+    std::vector<unsigned char> pixels(stride * height);
+    const int lines = GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    if (!copied || lines != height)
+        return false;
+
+    std::vector<unsigned char> file;
+    file.push_back('B');
+    file.push_back('M');
+    PutLittleEndian(file, 54 + pixels.size(), 4);
+    PutLittleEndian(file, 0, 4);
+    PutLittleEndian(file, 54, 4);
+    PutLittleEndian(file, 40, 4);
+    PutLittleEndian(file, width, 4);
+    PutLittleEndian(file, height, 4);
+    PutLittleEndian(file, 1, 2);
+    PutLittleEndian(file, 24, 2);
+    PutLittleEndian(file, BI_RGB, 4);
+    PutLittleEndian(file, pixels.size(), 4);
+    PutLittleEndian(file, 2835, 4);
+    PutLittleEndian(file, 2835, 4);
+    PutLittleEndian(file, 0, 4);
+    PutLittleEndian(file, 0, 4);
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    FILE* out = std::fopen(path, "wb");
+    if (out == nullptr)
+        return false;
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    return std::fclose(out) == 0 && written;
+}
+
+void Describe(HWND box, Record& record) {
+    RECT rect = {};
+    GetWindowRect(box, &rect);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(box, &processId);
+    record.Add("class", ClassOf(box));
+    record.Add("left", std::to_string(rect.left));
+    record.Add("top", std::to_string(rect.top));
+    record.Add("width", std::to_string(rect.right - rect.left));
+    record.Add("height", std::to_string(rect.bottom - rect.top));
+    record.Add("style", static_cast<unsigned long>(GetWindowLongA(box, GWL_STYLE)));
+    record.Add("exstyle", static_cast<unsigned long>(GetWindowLongA(box, GWL_EXSTYLE)));
+    record.Add("visible", IsWindowVisible(box) ? 1 : 0);
+    record.Add("owner", GetWindow(box, GW_OWNER) != nullptr ? 1 : 0);
+    record.Add("parent", GetAncestor(box, GA_PARENT) == GetDesktopWindow() ? "desktop" : "other");
+    record.Add("process", processId);
+
+    std::vector<HWND> children;
+    EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&children));
+    record.Add("controls", children.size());
+    for (size_t i = 0; i < children.size(); ++i) {
+        const std::string prefix = "control" + std::to_string(i) + ".";
+        record.Add(prefix + "class", ClassOf(children[i]));
+        record.Add(prefix + "style",
+                   static_cast<unsigned long>(GetWindowLongA(children[i], GWL_STYLE)));
+        record.Add(prefix + "text", TextOf(children[i]));
+        record.Add(prefix + "id", static_cast<unsigned long>(GetDlgCtrlID(children[i])));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: box_watcher RECORD [SCREENSHOT.bmp] [TIMEOUT_MS]\n");
+        return 2;
+    }
+    Record record(argv[1]);
+    const char* screenshot = argc > 2 && argv[2][0] != '\0' ? argv[2] : nullptr;
+    const DWORD timeout = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 30000;
+    const DWORD start = GetTickCount();
+    auto timeLeft = [&] { return GetTickCount() - start < timeout; };
+
+    record.Add("ready", 1);
+    HWND box = nullptr;
+    while (box == nullptr && timeLeft()) {
+        box = FindWindowA(nullptr, kCaption);
+        if (box == nullptr)
+            Sleep(1);
+    }
+    if (box == nullptr) {
+        record.Add("found", 0);
+        return 1;
+    }
+    // Found between its creation and its first placement, it may not show yet.
+    while (IsWindow(box) && !IsWindowVisible(box) && timeLeft())
+        Sleep(1);
+    const DWORD seen = GetTickCount();
+    record.Add("found", 1);
+    Describe(box, record);
+
+    if (screenshot != nullptr) {
+        // Past the launcher's 250 ms of painting, while the copy keeps the box up.
+        while (IsWindow(box) && GetTickCount() - seen < 400)
+            Sleep(5);
+        const bool stillShown = IsWindow(box) && IsWindowVisible(box);
+        record.Add("screenshot", stillShown && SaveScreenshot(screenshot) ? 1 : 0);
+    }
+
+    while (IsWindow(box) && timeLeft())
+        Sleep(2);
+    record.Add("gone", IsWindow(box) ? 0 : 1);
+    return 0;
+}

@@ -1,5 +1,6 @@
 // Stands in for "_prog.exe" in the tests: records what it received and how it
-// was started, can sleep, and ends with the exit code it is told.
+// was started (and whether the launcher's update box still shows), can sleep,
+// and ends with the exit code it is told.
 //
 // Environment (inherited through the launcher):
 //   LOADER_PROBE_RECORD  file that receives the record (appended, key=value lines)
@@ -75,6 +76,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Append(record, std::string("currentdir=") + folder);
     Append(record, "startflags=" + std::to_string(startup.dwFlags));
     Append(record, "showwindow=" + std::to_string(startup.wShowWindow));
+    // The launcher's progress box must be gone before the main program starts.
+    const bool updateBox = FindWindowA(nullptr, "Automated update") != nullptr;
+    Append(record, std::string("updatebox=") + (updateBox ? "1" : "0"));
     Append(record, "started=1");
 
     if (sleepMs > 0) {

@@ -1,1 +1,334 @@
-// placeholder, filled in next
+// The progress box: its dialog template as compiled into loader.exe, the
+// dialog stand-in that creates it, and the box on screen during a real update
+// as another program sees it.
+#include "tests/wine/UpdateFixture.h"
+
+#include "framework/Dialog.h"
+#include "res/resource.h"
+#include "update/DlgUpdateBox.h"
+
+#include <set>
+
+namespace {
+
+bool HaveDisplay() {
+    char display[256];
+    const DWORD n = GetEnvironmentVariableA("DISPLAY", display, sizeof(display));
+    return n > 0 && n < sizeof(display);
+}
+
+// Reads the pieces of an extended dialog template in order.
+class TemplateReader {
+public:
+    TemplateReader(const void* data, DWORD size)
+        : m_data(static_cast<const unsigned char*>(data)), m_size(size) {}
+
+    unsigned Word() { return Take(2); }
+    unsigned Dword() { return Take(4); }
+    unsigned Byte() { return Take(1); }
+    int Short() { return static_cast<short>(Take(2)); }
+    // A name or ordinal: "#n" for an ordinal, the text otherwise.
+    std::string NameOrOrdinal() {
+        if (m_offset + 2 <= m_size && Peek() == 0xFFFF) {
+            Word();
+            return "#" + std::to_string(Word());
+        }
+        std::string text;
+        while (unsigned ch = Word())
+            text += static_cast<char>(ch);
+        return text;
+    }
+    void AlignDword() { m_offset = (m_offset + 3) & ~3u; }
+    bool Overrun() const { return m_overrun; }
+
+private:
+    unsigned Peek() const { return m_data[m_offset] | (m_data[m_offset + 1] << 8); }
+    unsigned Take(unsigned bytes) {
+        if (m_offset + bytes > m_size) {
+            m_overrun = true;
+            return 0;
+        }
+        unsigned value = 0;
+        for (unsigned i = 0; i < bytes; ++i)
+            value |= static_cast<unsigned>(m_data[m_offset + i]) << (8 * i);
+        m_offset += bytes;
+        return value;
+    }
+
+    const unsigned char* m_data;
+    DWORD m_size;
+    DWORD m_offset = 0;
+    bool m_overrun = false;
+};
+
+class LoaderResources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        module = LoadLibraryExA((BuildFolder() + "loader.exe").c_str(), nullptr,
+                                LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(module, nullptr);
+    }
+    void TearDown() override {
+        if (module != nullptr)
+            FreeLibrary(module);
+    }
+    bool Load(LPCSTR type, LPCSTR name, const void*& data, DWORD& size) const {
+        HRSRC found = FindResourceA(module, name, type);
+        HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+        data = loaded ? LockResource(loaded) : nullptr;
+        size = found ? SizeofResource(module, found) : 0;
+        return data != nullptr;
+    }
+    HMODULE module = nullptr;
+};
+
+TEST_F(LoaderResources, DialogTemplate129IsTheUpdateBox) {
+    const void* data;
+    DWORD size;
+    ASSERT_TRUE(Load(RT_DIALOG, MAKEINTRESOURCEA(129), data, size));
+    TemplateReader dialog(data, size);
+    EXPECT_EQ(dialog.Word(), 1u) << "not an extended template";
+    EXPECT_EQ(dialog.Word(), 0xFFFFu);
+    EXPECT_EQ(dialog.Dword(), 0u) << "help id";
+    EXPECT_EQ(dialog.Dword(), 0x00000080u) << "extended style";
+    EXPECT_EQ(dialog.Dword(), 0x80C000C0u) << "style";
+    EXPECT_EQ(dialog.Word(), 2u) << "controls";
+    EXPECT_EQ(dialog.Short(), 0);
+    EXPECT_EQ(dialog.Short(), 0);
+    EXPECT_EQ(dialog.Short(), 93);
+    EXPECT_EQ(dialog.Short(), 33);
+    EXPECT_EQ(dialog.NameOrOrdinal(), "") << "menu";
+    EXPECT_EQ(dialog.NameOrOrdinal(), "") << "window class";
+    EXPECT_EQ(dialog.NameOrOrdinal(), "Automated update");
+    EXPECT_EQ(dialog.Word(), 8u) << "point size";
+    EXPECT_EQ(dialog.Word(), 0u) << "weight";
+    EXPECT_EQ(dialog.Byte(), 0u) << "italic";
+    EXPECT_EQ(dialog.Byte(), 1u) << "character set";
+    EXPECT_EQ(dialog.NameOrOrdinal(), "MS Sans Serif");
+
+    const struct {
+        unsigned style;
+        int x, y, cx, cy;
+        std::string text;
+    } controls[] = {
+        {0x50000003, 7, 7, 20, 20, "#255"},
+        {0x50020000, 36, 13, 44, 8, "Wait please..."},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.text);
+        dialog.AlignDword();
+        EXPECT_EQ(dialog.Dword(), 0u) << "help id";
+        EXPECT_EQ(dialog.Dword(), 0u) << "extended style";
+        EXPECT_EQ(dialog.Dword(), c.style);
+        EXPECT_EQ(dialog.Short(), c.x);
+        EXPECT_EQ(dialog.Short(), c.y);
+        EXPECT_EQ(dialog.Short(), c.cx);
+        EXPECT_EQ(dialog.Short(), c.cy);
+        EXPECT_EQ(static_cast<int>(dialog.Dword()), -1) << "id";
+        EXPECT_EQ(dialog.NameOrOrdinal(), "#130") << "the Static class";
+        EXPECT_EQ(dialog.NameOrOrdinal(), c.text);
+        EXPECT_EQ(dialog.Word(), 0u) << "creation data";
+    }
+    EXPECT_FALSE(dialog.Overrun());
+}
+
+BOOL CALLBACK CollectName(HMODULE, LPCSTR, LPSTR name, LONG_PTR names) {
+    if (IS_INTRESOURCE(name))
+        reinterpret_cast<std::vector<int>*>(names)->push_back(
+            static_cast<int>(reinterpret_cast<ULONG_PTR>(name)));
+    return TRUE;
+}
+
+TEST_F(LoaderResources, IconGroupsStartWith210AndIcon255IsOne32PixelImageIn16Colours) {
+    std::vector<int> groups;
+    EnumResourceNamesA(module, RT_GROUP_ICON, CollectName, reinterpret_cast<LONG_PTR>(&groups));
+    EXPECT_EQ(groups, (std::vector<int>{210, 255, 281, 288, 588, 607, 610, 611, 613}));
+
+    const void* data;
+    DWORD size;
+    ASSERT_TRUE(Load(RT_GROUP_ICON, MAKEINTRESOURCEA(IDI_UPDATE), data, size));
+    TemplateReader group(data, size);
+    EXPECT_EQ(group.Word(), 0u);
+    EXPECT_EQ(group.Word(), 1u) << "icon";
+    ASSERT_EQ(group.Word(), 1u) << "images";
+    EXPECT_EQ(group.Byte(), 32u) << "width";
+    EXPECT_EQ(group.Byte(), 32u) << "height";
+    EXPECT_EQ(group.Byte(), 16u) << "colours";
+    group.Byte();
+    group.Word();
+    EXPECT_EQ(group.Word(), 4u) << "bits per pixel";
+    group.Dword();
+    const unsigned imageId = group.Word();
+    ASSERT_TRUE(Load(RT_ICON, MAKEINTRESOURCEA(imageId), data, size));
+    const BITMAPINFOHEADER* image = static_cast<const BITMAPINFOHEADER*>(data);
+    EXPECT_EQ(image->biWidth, 32);
+    EXPECT_EQ(image->biHeight, 64) << "image and mask";
+    EXPECT_EQ(image->biBitCount, 4);
+}
+
+// The dialog stand-in, in this process, with the launcher's template linked in.
+class Dialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveDisplay())
+            GTEST_SKIP() << "windows need a display";
+    }
+};
+
+class CRecordingDialog : public CDialog {
+public:
+    explicit CRecordingDialog(UINT templateId) : CDialog(templateId) {
+        created = Create(templateId);
+    }
+    BOOL OnInitDialog() override {
+        windowDuringInit = m_hWnd;
+        visibleDuringInit = IsWindowVisible(m_hWnd);
+        return TRUE;
+    }
+    const MessageMap* GetMessageMap() const override { return &map; }
+    void OnApply() { ++applied; }
+
+    BOOL created = FALSE;
+    HWND windowDuringInit = nullptr;
+    BOOL visibleDuringInit = TRUE;
+    int applied = 0;
+    static const MessageMap map;
+};
+const MessageMapEntry kRecordingEntries[] = {
+    {1001, static_cast<CommandHandler>(&CRecordingDialog::OnApply)}};
+const MessageMap CRecordingDialog::map = {&CDialog::messageMap, kRecordingEntries, 1};
+
+TEST_F(Dialog, CreationCallsTheDerivedOnInitDialogWithTheWindowAndDeletionDestroysIt) {
+    auto* dialog = new CRecordingDialog(IDD_UPDATE_BOX);
+    ASSERT_TRUE(dialog->created);
+    const HWND window = dialog->m_hWnd;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(dialog->windowDuringInit, window);
+    EXPECT_FALSE(dialog->visibleDuringInit) << "the template creates it hidden";
+    EXPECT_EQ(GetWindow(window, GW_OWNER), nullptr);
+
+    SendMessageA(window, WM_COMMAND, 1001, 0);
+    SendMessageA(window, WM_COMMAND, 1002, 0);
+    EXPECT_EQ(dialog->applied, 1) << "commands go through the message map";
+
+    delete static_cast<CDialog*>(dialog);
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(Dialog, AWindowAlreadyDestroyedOrNeverMadeIsLeftAlone) {
+    auto* destroyed = new CRecordingDialog(IDD_UPDATE_BOX);
+    const HWND window = destroyed->m_hWnd;
+    ASSERT_TRUE(DestroyWindow(window));
+    EXPECT_EQ(destroyed->m_hWnd, nullptr);
+    delete destroyed;
+
+    auto* missing = new CRecordingDialog(4321);
+    EXPECT_FALSE(missing->created);
+    EXPECT_EQ(missing->m_hWnd, nullptr);
+    EXPECT_EQ(missing->windowDuringInit, nullptr);
+    delete missing;
+}
+
+TEST_F(Dialog, TheUpdateBoxShowsItselfTopmostAt64And64) {
+    std::unique_ptr<CDlgUpdateBox> box(new CDlgUpdateBox(nullptr));
+    const HWND window = box->m_hWnd;
+    ASSERT_NE(window, nullptr);
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    EXPECT_EQ(rect.left, 64);
+    EXPECT_EQ(rect.top, 64);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_TRUE(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_EQ(GetWindow(window, GW_OWNER), nullptr);
+    box.reset();
+    EXPECT_FALSE(IsWindow(window));
+}
+
+// The box during a real update, seen by a watcher process started beside the
+// launcher. A package large enough keeps it up for a screenshot.
+class UpdateBoxOnScreen : public UpdateFixture {
+protected:
+    void SetUp() override {
+        if (!HaveDisplay())
+            GTEST_SKIP() << "the box needs a display";
+        UpdateFixture::SetUp();
+    }
+
+    HANDLE StartWatcher(const std::string& watcherRecord, const std::string& screenshot) const {
+        std::string commandLine = "\"" + BuildFolder() + "box_watcher.exe\" \"" + watcherRecord +
+                                  "\" \"" + screenshot + "\" 60000";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                            nullptr, elsewhere.Path().c_str(), &startup, &process))
+            return nullptr;
+        CloseHandle(process.hThread);
+        return process.hProcess;
+    }
+};
+
+TEST_F(UpdateBoxOnScreen, AWatcherSeesTheBoxAsSpecifiedAndItIsGoneBeforeTheProgramStarts) {
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(WriteBigFile(package / ("media" + std::to_string(i) + ".bin"), 64 << 20, i));
+    WriteInstalledSettings(package.Path(), "1");
+    WritePackageSettings("verid=2\r\nfiles=media*.bin\r\ndirs=");
+
+    const std::string watcherRecord = elsewhere / "watcher record.txt";
+    const std::string artifacts = BuildFolder() + "..\\artifacts\\";
+    CreateDirectoryA(artifacts.c_str(), nullptr);
+    const std::string screenshot = artifacts + "update-box.bmp";
+    DeleteFileA(screenshot.c_str());
+    HANDLE watcher = StartWatcher(watcherRecord, screenshot);
+    ASSERT_NE(watcher, nullptr);
+    for (int i = 0; i < 2000 && ReadRecord(watcherRecord)["ready"] != "1"; ++i)
+        Sleep(10);
+
+    HANDLE loader = StartLoader("box test");
+    ASSERT_NE(loader, nullptr);
+    DWORD loaderId = GetProcessId(loader);
+    EXPECT_EQ(FinishLoader(loader), 0u);
+    EXPECT_EQ(WaitForSingleObject(watcher, 60000), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(watcher);
+
+    auto seen = ReadRecord(watcherRecord);
+    ASSERT_EQ(seen["found"], "1") << "no window captioned \"Automated update\"";
+    EXPECT_EQ(seen["process"], std::to_string(loaderId));
+    EXPECT_EQ(seen["class"], "#32770") << "not a dialog";
+    EXPECT_EQ(seen["left"], "64");
+    EXPECT_EQ(seen["top"], "64");
+    EXPECT_EQ(seen["visible"], "1");
+    EXPECT_EQ(seen["owner"], "0");
+    EXPECT_EQ(seen["parent"], "desktop");
+    const unsigned long style = std::stoul(seen["style"]);
+    const unsigned long exStyle = std::stoul(seen["exstyle"]);
+    EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
+    EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
+    EXPECT_EQ(style & WS_SYSMENU, 0u) << "a system menu means a close button";
+    EXPECT_EQ(style & (WS_POPUP | WS_CAPTION), static_cast<unsigned long>(WS_POPUP | WS_CAPTION));
+    EXPECT_GT(std::stoi(seen["width"]), 0);
+    EXPECT_GT(std::stoi(seen["height"]), 0);
+
+    ASSERT_EQ(seen["controls"], "2");
+    std::set<std::string> kinds;
+    for (int i = 0; i < 2; ++i) {
+        const std::string prefix = "control" + std::to_string(i) + ".";
+        EXPECT_EQ(seen[prefix + "class"], "Static");
+        const unsigned long controlStyle = std::stoul(seen[prefix + "style"]);
+        if ((controlStyle & SS_TYPEMASK) == SS_ICON)
+            kinds.insert("icon");
+        else if ((controlStyle & SS_TYPEMASK) == SS_LEFT &&
+                 seen[prefix + "text"] == "Wait please...")
+            kinds.insert("text");
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"icon", "text"}));
+    EXPECT_EQ(seen["screenshot"], "1") << "the box did not stay up for a screenshot";
+    EXPECT_EQ(seen["gone"], "1");
+
+    auto started = ProbeRecord();
+    EXPECT_EQ(started["commandline"], QuotedProgram() + " box test");
+    EXPECT_EQ(started["updatebox"], "0") << "the box still showed when the program started";
+    EXPECT_EQ(InstalledVersionId(), "2");
+}
+
+} // namespace
