@@ -178,13 +178,17 @@ int main(int argc, char** argv) {
     Describe(box, record);
 
     if (screenshot != nullptr) {
-        // Past the launcher's 250 ms of painting, while the copy keeps the box up.
-        while (IsWindow(box) && GetTickCount() - seen < 400)
+        // Well into the launcher's 250 ms of painting; the picture counts only
+        // when the box still showed once it was taken.
+        while (IsWindowVisible(box) && GetTickCount() - seen < 150)
             Sleep(5);
-        const bool stillShown = IsWindow(box) && IsWindowVisible(box);
-        record.Add("screenshot", stillShown && SaveScreenshot(screenshot) ? 1 : 0);
+        const bool taken = IsWindowVisible(box) && SaveScreenshot(screenshot);
+        record.Add("screenshot", taken && IsWindowVisible(box) ? 1 : 0);
     }
 
+    while (IsWindowVisible(box) && timeLeft())
+        Sleep(2);
+    record.Add("shownms", GetTickCount() - seen);
     while (IsWindow(box) && timeLeft())
         Sleep(2);
     record.Add("gone", IsWindow(box) ? 0 : 1);

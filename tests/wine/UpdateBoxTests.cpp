@@ -7,6 +7,7 @@
 #include "res/resource.h"
 #include "update/DlgUpdateBox.h"
 
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -269,10 +270,15 @@ protected:
 };
 
 TEST_F(UpdateBoxOnScreen, AWatcherSeesTheBoxAsSpecifiedAndItIsGoneBeforeTheProgramStarts) {
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(WriteBigFile(package / ("media" + std::to_string(i) + ".bin"), 64 << 20, i));
+    // Many files, each a round trip to the Wine server, keep the box up for
+    // longer than a few large ones that the page cache copies in a moment.
+    std::vector<std::string> manyFiles;
+    for (int i = 0; i < 1500; ++i)
+        manyFiles.push_back("many\\file" + std::to_string(i) + ".txt");
+    MakeTree(package.Path(), manyFiles);
+    ASSERT_TRUE(WriteBigFile(package / "media.bin", 64 << 20, 1));
     WriteInstalledSettings(package.Path(), "1");
-    WritePackageSettings("verid=2\r\nfiles=media*.bin\r\ndirs=");
+    WritePackageSettings("verid=2\r\nfiles=media.bin\r\ndirs=many");
 
     const std::string watcherRecord = elsewhere / "watcher record.txt";
     const std::string artifacts = BuildFolder() + "..\\artifacts\\";
@@ -324,6 +330,7 @@ TEST_F(UpdateBoxOnScreen, AWatcherSeesTheBoxAsSpecifiedAndItIsGoneBeforeTheProgr
     EXPECT_EQ(kinds, (std::set<std::string>{"icon", "text"}));
     EXPECT_EQ(seen["screenshot"], "1") << "the box did not stay up for a screenshot";
     EXPECT_EQ(seen["gone"], "1");
+    std::printf("the box showed for %s ms\n", seen["shownms"].c_str());
 
     auto started = ProbeRecord();
     EXPECT_EQ(started["commandline"], QuotedProgram() + " box test");

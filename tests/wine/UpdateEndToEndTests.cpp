@@ -4,8 +4,6 @@
 // argument text intact.
 #include "tests/wine/UpdateFixture.h"
 
-#include <set>
-
 namespace {
 
 const char kArguments[] = "update \"with quotes\" and\ttab ";
@@ -40,7 +38,7 @@ protected:
         EXPECT_EQ(values["updatebox"], "0");
     }
 
-    // Asserts that install\options.ini was neither rewritten nor touched.
+    // Notes a settings file as it is, to show later that it was not written.
     class Untouched {
     public:
         explicit Untouched(const std::string& path)
@@ -62,7 +60,6 @@ protected:
 
 // Whether a run takes place, and what it records, by the two version ids.
 TEST_F(UpdateEndToEnd, VersionIdsDecideWhetherTheUpdateRuns) {
-    const std::string longId(300, 'L');
     const struct {
         const char* name;
         const char* installedId;     // nullptr: no "verid" key
