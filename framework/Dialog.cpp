@@ -32,8 +32,6 @@ const MessageMap* CDialog::GetMessageMap() const {
 }
 
 BOOL CDialog::Create(UINT templateId, CWnd* parent) {
-    m_templateId = templateId;
-    m_parent = parent;
     // No parent and no main window: the dialog has no owner.
     const HWND owner = parent != nullptr ? parent->m_hWnd : nullptr;
     const HWND window = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId),

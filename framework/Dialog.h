@@ -25,7 +25,7 @@ protected:
 
 class CDialog : public CWnd {
 public:
-    // Remembers the template and the parent; a modeless dialog is made by Create.
+    // Remembers the template and the parent; a modeless window is made by Create.
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
     // Destroys a window that still exists.
     ~CDialog() override;
@@ -41,9 +41,10 @@ public:
 protected:
     static const MessageMap messageMap;
 
-private:
-    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
+    // As given to the constructor.
     UINT m_templateId;
     CWnd* m_parent;
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };

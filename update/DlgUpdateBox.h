@@ -7,7 +7,7 @@
 
 class CDlgUpdateBox : public CDialog {
 public:
-    // Creates the window at once, modeless; without a parent it has no owner.
+    // Creates the window at once, modeless, with no parent and so no owner.
     // Whether a window came about is not examined: the update runs regardless.
     explicit CDlgUpdateBox(CWnd* parent = nullptr);
     ~CDlgUpdateBox() override;
