@@ -1,1 +1,89 @@
-// placeholder, filled in next
+#include "update/CopyEngine.h"
+
+#include "settings/PathStrings.h"
+#include "update/CopyPlatform.h"
+#include "update/CopyRules.h"
+
+#include <windows.h>
+
+namespace {
+
+// Removes a temporary copy, including one left behind by an earlier run that
+// was stopped midway. Only the engine's own temporary name is ever deleted.
+void RemoveTempCopy(const CString& temp) {
+    const DWORD attributes = GetFileAttributesA(temp);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesA(temp, attributes & ~FILE_ATTRIBUTE_READONLY);
+    DeleteFileA(temp);
+}
+
+// Copies source beside destination under the temporary name and then puts it
+// in destination's place, so that a copy that fails midway (a full disk) leaves
+// destination as it was. The temporary copy carries the source's attributes
+// and times; a read-only one may still be renamed. A destination in use cannot
+// be replaced and stays. A folder refuses the copy, as CopyFileA onto it does,
+// before anything is written.
+bool CopyReplacing(const CString& source, const CString& destination) {
+    const DWORD attributes = GetFileAttributesA(destination);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    CString folder;
+    CString name = destination;
+    SplitPath(destination, folder, name);
+    const CString temp = folder + kCopyTempName;
+    if (name.IsEmpty() || !FullPathFits(temp, kMaxPathBytes))
+        return false;
+
+    RemoveTempCopy(temp);
+    if (CopyFileA(source, temp, TRUE) &&
+        MoveFileExA(temp, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    RemoveTempCopy(temp);
+    return false;
+}
+
+// One copy of the listing: the destination loses its read-only attribute and
+// is then replaced. Paths beyond the platform's limit are not touched at all,
+// nor is anything under the engine's own temporary name.
+bool CopyOnto(const CString& source, const CString& destination) {
+    if (!FullPathFits(source, kMaxPathBytes) || !FullPathFits(destination, kMaxPathBytes))
+        return false;
+    if (IsCopyTempName(LastComponent(destination)))
+        return false;
+    ClearReadOnly(destination);
+    return CopyReplacing(source, destination);
+}
+
+} // namespace
+
+bool FullPathFits(const CString& path, int maxBytes) {
+    if (path.GetLength() > maxBytes)
+        return false;
+    char fullPath[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path, MAX_PATH, fullPath, nullptr);
+    return length > 0 && length <= static_cast<DWORD>(maxBytes);
+}
+
+void ClearReadOnly(const CString& path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
+bool CopyListedFiles(const CString& sourceFolder, const CStringArray& names,
+                     const CString& target) {
+    const int count = names.GetSize();
+    bool result = true;
+    for (int i = 0; i < count; ++i) {
+        const CString& name = names[i];
+        const CString destination = JoinName(target, name);
+        const CString source = JoinName(sourceFolder, name);
+        if (count == 1 && CopyOnto(source, target))
+            continue;
+        if (!CopyOnto(source, destination))
+            result = false;
+    }
+    return result;
+}

@@ -1,1 +1,104 @@
-// placeholder, filled in next
+// A copy that runs out of disk space keeps the old file. The small disk is a
+// 2 MiB file system that scripts/as-test-user mounts and names in
+// LOADER_SMALL_DISK (a Unix path, seen by Wine below Z:).
+#include "update/CopyEngine.h"
+
+#include "tests/wine/CopyTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+std::string SmallDisk() {
+    const char* unixPath = std::getenv("LOADER_SMALL_DISK");
+    if (unixPath == nullptr || *unixPath != '/')
+        return std::string();
+    std::string path = std::string("Z:") + unixPath;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    if (path.back() != '\\')
+        path += '\\';
+    return path;
+}
+
+bool WriteZeros(const std::string& path, ULONGLONG size) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const std::string block(64 * 1024, 'z');
+    bool ok = true;
+    for (ULONGLONG left = size; ok && left > 0;) {
+        const DWORD chunk = static_cast<DWORD>(left < block.size() ? left : block.size());
+        DWORD written = 0;
+        ok = WriteFile(file, block.data(), chunk, &written, nullptr) && written == chunk;
+        left -= chunk;
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+class DiskFull : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string disk = SmallDisk();
+        if (disk.empty())
+            GTEST_SKIP() << "LOADER_SMALL_DISK names no small file system; scripts/as-test-user "
+                            "mounts one when run as root";
+        target = disk + "disk full " + std::to_string(GetCurrentProcessId()) + "\\";
+        RemoveTree(target);
+        ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr)) << target;
+        ASSERT_TRUE(WriteZeros(source / "big.bin", 1024 * 1024));
+        ASSERT_TRUE(WriteFileText(source / "small.txt", "new small"));
+    }
+
+    void TearDown() override {
+        if (!target.empty())
+            RemoveTree(target);
+    }
+
+    // Leaves about a quarter of the big file's size free.
+    void FillDisk() const {
+        ULARGE_INTEGER available = {};
+        ASSERT_TRUE(GetDiskFreeSpaceExA(target.c_str(), &available, nullptr, nullptr));
+        ASSERT_GT(available.QuadPart, 256u * 1024u);
+        ASSERT_TRUE(WriteZeros(target + "filler", available.QuadPart - 256 * 1024));
+    }
+
+    TempFolder source{"loader disk full source"};
+    std::string target;
+};
+
+TEST_F(DiskFull, FailedCopyKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    CStringArray names;
+    names.Add("big.bin");
+    names.Add("small.txt");
+    for (const bool oldFile : {true, false}) {
+        SCOPED_TRACE(oldFile ? "replacing an old file" : "new file");
+        DeleteFileA((target + "big.bin").c_str());
+        DeleteFileA((target + "small.txt").c_str());
+        DeleteFileA((target + "filler").c_str());
+        if (oldFile) {
+            ASSERT_TRUE(WriteFileText(target + "big.bin", "old content"));
+        }
+        FillDisk();
+
+        EXPECT_FALSE(CopyListedFiles(source.Path().c_str(), names, target.c_str()));
+        EXPECT_EQ(FileExists(target + "big.bin"), oldFile);
+        if (oldFile) {
+            EXPECT_EQ(ReadFileText(target + "big.bin"), "old content");
+        }
+        EXPECT_EQ(ReadFileText(target + "small.txt"), "new small");
+        EXPECT_FALSE(FileExists(target + "~ldrcopy.tmp"));
+
+        // With room again the same copy succeeds: the disk was the cause.
+        DeleteFileA((target + "filler").c_str());
+        EXPECT_TRUE(CopyListedFiles(source.Path().c_str(), names, target.c_str()));
+        EXPECT_EQ(ReadFileText(target + "big.bin"), ReadFileText(source / "big.bin"));
+    }
+}
+
+} // namespace

@@ -1,1 +1,271 @@
-// placeholder, filled in next
+// CopyListedFiles in temporary folders: a source folder and an install folder
+// side by side under one root, so that anything written beside the install
+// folder shows up as well.
+#include "update/CopyEngine.h"
+
+#include "tests/wine/CopyTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace {
+
+using Entries = std::map<std::string, std::string>;
+
+CStringArray NameList(std::initializer_list<const char*> names) {
+    CStringArray list;
+    for (const char* name : names)
+        list.Add(name);
+    return list;
+}
+
+class FileCopy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(CreateDirectoryA(src.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
+        ASSERT_READ_ONLY_ENFORCED(root.Path());
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "my file.dll"})
+            ASSERT_TRUE(WriteFileText(src + name, std::string("new ") + name));
+    }
+
+    // Everything under the root, the source folder left out.
+    Entries Result() const {
+        Entries entries = Snapshot(root.Path());
+        for (auto it = entries.begin(); it != entries.end();)
+            it = it->first.rfind("src\\", 0) == 0 ? entries.erase(it) : std::next(it);
+        return entries;
+    }
+
+    TempFolder root{"loader copy"};
+    const std::string src = root / "src\\";
+    const std::string app = root / "app\\";
+};
+
+TEST_F(FileCopy, EmptyListCopiesNothingAndSucceeds) {
+    EXPECT_TRUE(CopyListedFiles(src.c_str(), CStringArray(), app.c_str()));
+    EXPECT_EQ(Result(), (Entries{{"app\\", "<dir>"}}));
+}
+
+// With one name the target itself is tried first: a folder refuses the file
+// and receives it under its name, a file path takes it under the target's name.
+TEST_F(FileCopy, OneNameGoesIntoAFolderOrOntoAFilePath) {
+    const struct {
+        const char* label;
+        std::string target;
+        const char* existing;
+        Entries expected;
+    } cases[] = {
+        {"folder", app, nullptr, {{"app\\", "<dir>"}, {"app\\my file.dll", "new my file.dll"}}},
+        {"folder without backslash",
+         root / "app",
+         nullptr,
+         {{"app\\", "<dir>"}, {"app\\my file.dll", "new my file.dll"}}},
+        {"new file path",
+         app + "renamed.bin",
+         nullptr,
+         {{"app\\", "<dir>"}, {"app\\renamed.bin", "new my file.dll"}}},
+        {"read-only file path",
+         app + "renamed.bin",
+         "renamed.bin",
+         {{"app\\", "<dir>"}, {"app\\renamed.bin", "new my file.dll"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RemoveTree(app);
+        ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
+        if (c.existing) {
+            ASSERT_TRUE(WriteFileText(app + c.existing, "old"));
+            ASSERT_TRUE(SetFileAttributesA((app + c.existing).c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        // Wine keeps no read-only attribute on folders; on Windows the attempt clears it.
+        SetFileAttributesA(app.c_str(), FILE_ATTRIBUTE_READONLY);
+
+        EXPECT_TRUE(CopyListedFiles(src.c_str(), NameList({"my file.dll"}), c.target.c_str()));
+        EXPECT_EQ(Result(), c.expected);
+        EXPECT_FALSE(Attributes(app) & FILE_ATTRIBUTE_READONLY);
+    }
+}
+
+TEST_F(FileCopy, SeveralNamesNeverTryTheTargetItself) {
+    ASSERT_TRUE(WriteFileText(app + "x.bin", "old"));
+    EXPECT_FALSE(
+        CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}), (app + "x.bin").c_str()));
+    EXPECT_EQ(Result(), (Entries{{"app\\", "<dir>"}, {"app\\x.bin", "old"}}));
+
+    EXPECT_TRUE(CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}), app.c_str()));
+    EXPECT_EQ(Result(), (Entries{{"app\\", "<dir>"},
+                                 {"app\\a.txt", "new a.txt"},
+                                 {"app\\b.txt", "new b.txt"},
+                                 {"app\\x.bin", "old"}}));
+}
+
+TEST_F(FileCopy, ReadOnlyDestinationIsReplacedAndTakesTheSourcesAttributesAndTime) {
+    for (const DWORD sourceAttributes :
+         {DWORD(FILE_ATTRIBUTE_ARCHIVE), DWORD(FILE_ATTRIBUTE_READONLY)}) {
+        SCOPED_TRACE(sourceAttributes);
+        for (const char* name : {"a.txt", "b.txt"}) {
+            SetFileAttributesA((app + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+            ASSERT_TRUE(WriteFileText(app + name, "old"));
+            ASSERT_TRUE(SetFileAttributesA((app + name).c_str(), FILE_ATTRIBUTE_READONLY));
+            ASSERT_TRUE(SetFileAttributesA((src + name).c_str(), sourceAttributes));
+        }
+        const FILETIME sourceTime = LastWrite(src + "a.txt");
+        Sleep(20);
+
+        EXPECT_TRUE(CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}), app.c_str()));
+        for (const char* name : {"a.txt", "b.txt"}) {
+            EXPECT_EQ(ReadFileText(app + name), std::string("new ") + name);
+            EXPECT_EQ(Attributes(app + name) & FILE_ATTRIBUTE_READONLY,
+                      sourceAttributes & FILE_ATTRIBUTE_READONLY)
+                << name;
+        }
+        const FILETIME copiedTime = LastWrite(app + "a.txt");
+        EXPECT_EQ(CompareFileTime(&sourceTime, &copiedTime), 0);
+        SetFileAttributesA((src + "a.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesA((src + "b.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// A name that cannot be copied leaves its destination as it was; the others are
+// copied all the same.
+TEST_F(FileCopy, FailedNameKeepsItsDestinationAndTheRestIsCopied) {
+    ASSERT_TRUE(
+        CopyFileA((BuildFolder() + "probe.exe").c_str(), (src + "held.exe").c_str(), FALSE));
+    const std::string probe = ReadFileText(src + "held.exe");
+    ASSERT_TRUE(WriteFileText(src + "held.exe", "new held.exe"));
+
+    enum class Fault { Vanished, OpenWithoutSharing, RunningProgram };
+    for (const Fault fault : {Fault::Vanished, Fault::OpenWithoutSharing, Fault::RunningProgram}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        RemoveTree(app);
+        ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
+        std::string old = "old";
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        PROCESS_INFORMATION process = {};
+        switch (fault) {
+        case Fault::Vanished:
+            old.clear();
+            break;
+        case Fault::OpenWithoutSharing:
+            ASSERT_TRUE(WriteFileText(app + "held.exe", old));
+            holder = CreateFileA((app + "held.exe").c_str(), GENERIC_READ, 0, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+            break;
+        case Fault::RunningProgram: {
+            old = probe;
+            ASSERT_TRUE(CopyFileA((BuildFolder() + "probe.exe").c_str(), (app + "held.exe").c_str(),
+                                  FALSE));
+            const std::string record = src + "probe record.txt";
+            SetEnvironmentVariableA("LOADER_PROBE_SLEEP_MS", "60000");
+            SetEnvironmentVariableA("LOADER_PROBE_RECORD", record.c_str());
+            std::string commandLine = "\"" + app + "held.exe\"";
+            STARTUPINFOA startup = {};
+            startup.cb = sizeof(startup);
+            ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0,
+                                       nullptr, nullptr, &startup, &process));
+            SetEnvironmentVariableA("LOADER_PROBE_SLEEP_MS", nullptr);
+            SetEnvironmentVariableA("LOADER_PROBE_RECORD", nullptr);
+            for (int waited = 0; waited < 20000 && ReadFileText(record).empty(); waited += 20)
+                Sleep(20);
+            ASSERT_FALSE(ReadFileText(record).empty()) << "the program did not start";
+            break;
+        }
+        }
+        const CStringArray names =
+            NameList({"a.txt", fault == Fault::Vanished ? "gone.txt" : "held.exe", "c.txt"});
+
+        EXPECT_FALSE(CopyListedFiles(src.c_str(), names, app.c_str()));
+
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        if (process.hProcess) {
+            TerminateProcess(process.hProcess, 0);
+            WaitForSingleObject(process.hProcess, 10000);
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
+        }
+        Entries expected = {
+            {"app\\", "<dir>"}, {"app\\a.txt", "new a.txt"}, {"app\\c.txt", "new c.txt"}};
+        if (!old.empty())
+            expected["app\\held.exe"] = old;
+        EXPECT_EQ(Result(), expected);
+    }
+}
+
+// Copies pass through a temporary file beside their destination. One left by a
+// run that was stopped goes with the next copy into that folder; nothing else
+// is removed, and a package file under that name is not taken.
+TEST_F(FileCopy, TemporaryNameIsTheEnginesAlone) {
+    ASSERT_TRUE(WriteFileText(app + "~ldrcopy.tmp", "left by a stopped run"));
+    ASSERT_TRUE(SetFileAttributesA((app + "~ldrcopy.tmp").c_str(), FILE_ATTRIBUTE_READONLY));
+    for (const char* kept : {"keep.txt", "~ldrcopy.tmp.bak", "x~ldrcopy.tmp", "~ldrcopy"})
+        ASSERT_TRUE(WriteFileText(app + kept, "kept"));
+    ASSERT_TRUE(WriteFileText(src + "~LDRCOPY.TMP", "package file"));
+
+    EXPECT_FALSE(
+        CopyListedFiles(src.c_str(), NameList({"a.txt", "~LDRCOPY.TMP", "b.txt"}), app.c_str()));
+    EXPECT_EQ(Result(), (Entries{{"app\\", "<dir>"},
+                                 {"app\\a.txt", "new a.txt"},
+                                 {"app\\b.txt", "new b.txt"},
+                                 {"app\\keep.txt", "kept"},
+                                 {"app\\~ldrcopy.tmp.bak", "kept"},
+                                 {"app\\x~ldrcopy.tmp", "kept"},
+                                 {"app\\~ldrcopy", "kept"}}));
+
+    // Missing target folder: nothing is written anywhere.
+    EXPECT_FALSE(
+        CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}), (root / "missing").c_str()));
+    EXPECT_FALSE(FileExists(root / "missing"));
+    EXPECT_FALSE(FileExists(root / "~ldrcopy.tmp"));
+}
+
+// Windows copies nothing beyond 259 bytes; Wine would. Neither the destination
+// nor the temporary file beside it may be longer.
+TEST_F(FileCopy, PathsBeyondTheLimitAreNotCopied) {
+    std::string deep = app;
+    while (deep.size() < 200) {
+        deep += "abcdefghijklmnopqrstuvwxyz\\";
+        ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
+    }
+    std::string longSource = src;
+    while (longSource.size() < 200) {
+        longSource += "abcdefghijklmnopqrstuvwxyz\\";
+        ASSERT_TRUE(CreateDirectoryA(longSource.c_str(), nullptr));
+    }
+    const auto name = [](const std::string& folder, size_t pathLength) {
+        return std::string(pathLength - folder.size() - 4, 'n') + ".txt";
+    };
+    const struct {
+        const char* label;
+        std::string sourceFolder;
+        std::string name;
+        std::string targetFolder;
+        bool copied;
+    } cases[] = {
+        {"destination of 259 bytes", src, name(deep, 259), deep, true},
+        {"destination of 260 bytes", src, name(deep, 260), deep, false},
+        {"source of 259 bytes", longSource, name(longSource, 259), app, true},
+        {"source of 260 bytes", longSource, name(longSource, 260), app, false},
+        // The destination fits, its temporary name beside it would not.
+        {"short name deep down", src, "x", deep + std::string(250 - deep.size() - 1, 'f') + "\\",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CreateDirectoryA(c.targetFolder.c_str(), nullptr);
+        ASSERT_TRUE(WriteFileText(c.sourceFolder + c.name, "new"));
+        const std::string destination = c.targetFolder + c.name;
+        EXPECT_FALSE(FileExists(destination));
+
+        EXPECT_EQ(CopyListedFiles(c.sourceFolder.c_str(), NameList({c.name.c_str()}),
+                                  c.targetFolder.c_str()),
+                  c.copied);
+        EXPECT_EQ(FileExists(destination), c.copied);
+        EXPECT_FALSE(FileExists(c.targetFolder + "~ldrcopy.tmp"));
+    }
+}
+
+} // namespace

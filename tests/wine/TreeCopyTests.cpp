@@ -1,1 +1,304 @@
-// placeholder, filled in next
+// CopyFolderTree and CopyMatchingFiles: a package folder and an install folder
+// side by side under one root, so that anything written outside the install
+// folder shows up as well.
+#include "update/CopyEngine.h"
+
+#include "tests/wine/CopyTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Entries = std::map<std::string, std::string>;
+
+// entries below a folder named prefix, the folder included.
+Entries Prefixed(const std::string& prefix, const Entries& entries) {
+    Entries result{{prefix, "<dir>"}};
+    for (const auto& entry : entries)
+        result[prefix + entry.first] = entry.second;
+    return result;
+}
+
+std::string CurrentFolder() {
+    char folder[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    return folder;
+}
+
+class TreeCopy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* folder :
+             {"Pkg", "Pkg\\data", "Pkg\\data\\img", "Pkg\\data\\img\\deep", "Pkg\\data\\empty",
+              "Pkg\\sub", "Pkg\\res", "Pkg\\res\\img", "Pkg\\only folders",
+              "Pkg\\only folders\\one", "Pkg\\only folders\\two", "App"})
+            ASSERT_TRUE(CreateDirectoryA((root / folder).c_str(), nullptr)) << folder;
+        for (const char* file :
+             {"Pkg\\a.dll", "Pkg\\b.dll", "Pkg\\readme.txt", "Pkg\\data\\a.txt",
+              "Pkg\\data\\b c.txt", "Pkg\\data\\img\\x.png", "Pkg\\data\\img\\deep\\y.bin",
+              "Pkg\\sub\\s.dll", "Pkg\\sub\\s.txt", "Pkg\\res\\img\\r.png",
+              "Pkg\\only folders\\one\\1.txt", "Pkg\\only folders\\two\\2.txt"})
+            ASSERT_TRUE(WriteFileText(root / file, std::string("new ") + file)) << file;
+        m_savedFolder = CurrentFolder();
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(CurrentFolder(), m_savedFolder) << "the current folder was not restored";
+        SetCurrentDirectoryA(m_savedFolder.c_str());
+    }
+
+    Entries Installed() const { return Snapshot(app); }
+    Entries Package(const std::string& folder) const { return Snapshot(pkg + folder); }
+    void ClearApp() const {
+        RemoveTree(app);
+        ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
+    }
+
+    TempFolder root{"loader tree"};
+    const std::string pkg = root / "Pkg\\";
+    const std::string app = root / "App\\";
+
+    std::string m_savedFolder;
+};
+
+TEST_F(TreeCopy, FolderArrivesUnderItsLastNameWithEverythingBelowIt) {
+    const struct {
+        std::string source;
+        std::string target;
+        Entries expected;
+    } cases[] = {
+        {pkg + "data", app, Prefixed("data\\", Package("data\\"))},
+        {pkg + "data\\", app, Prefixed("data\\", Package("data\\"))},
+        {pkg + "data", root / "App", Prefixed("data\\", Package("data\\"))},
+        {pkg + "res\\img", app, Prefixed("img\\", Package("res\\img\\"))},
+        {pkg + "data\\empty", app, {{"empty\\", "<dir>"}}},
+        // A missing source still leaves its folder.
+        {pkg + "none", app, {{"none\\", "<dir>"}}},
+        // "." names the target itself.
+        {pkg + "data\\.", app, Package("data\\")},
+        // Resolved against the current folder, which is the package.
+        {"data", app, Prefixed("data\\", Package("data\\"))},
+    };
+    ASSERT_TRUE(SetCurrentDirectoryA(pkg.c_str()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source + " into " + c.target);
+        ClearApp();
+        CopyFolderTree(c.source.c_str(), c.target.c_str());
+        EXPECT_EQ(Installed(), c.expected);
+        EXPECT_EQ(CurrentFolder() + "\\", pkg);
+    }
+    SetCurrentDirectoryA(m_savedFolder.c_str());
+}
+
+TEST_F(TreeCopy, MatchingFilesGoIntoTheTargetAndMatchingFoldersAsTrees) {
+    const struct {
+        const char* pattern;
+        bool recurse;
+        Entries expected;
+    } cases[] = {
+        {"none*", true, {}},
+        {"*.dll", true, {{"a.dll", "new Pkg\\a.dll"}, {"b.dll", "new Pkg\\b.dll"}}},
+        {"a.dll", true, {{"a.dll", "new Pkg\\a.dll"}}},
+        {"sub\\*.dll", true, {{"s.dll", "new Pkg\\sub\\s.dll"}}},
+        {"data", true, Prefixed("data\\", Package("data\\"))},
+        {"only folders\\*", true, Package("only folders\\")},
+        {"only folders\\*", false, {}},
+        {"s*", false, {}},
+        {"*.txt", false, {{"readme.txt", "new Pkg\\readme.txt"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        ClearApp();
+        CopyMatchingFiles((pkg + c.pattern).c_str(), app.c_str(), c.recurse);
+        EXPECT_EQ(Installed(), c.expected);
+    }
+}
+
+TEST_F(TreeCopy, ExistingFolderIsMergedIntoAndReadOnlyFilesReplaced) {
+    ASSERT_READ_ONLY_ENFORCED(root.Path());
+    for (const char* folder : {"data", "data\\img"})
+        ASSERT_TRUE(CreateDirectoryA((app + folder).c_str(), nullptr));
+    for (const char* file : {"data\\a.txt", "data\\keep.txt", "data\\img\\x.png"}) {
+        ASSERT_TRUE(WriteFileText(app + file, "old"));
+        ASSERT_TRUE(SetFileAttributesA((app + file).c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    CopyFolderTree((pkg + "data").c_str(), app.c_str());
+    Entries expected = Prefixed("data\\", Package("data\\"));
+    expected["data\\keep.txt"] = "old";
+    EXPECT_EQ(Installed(), expected);
+}
+
+TEST_F(TreeCopy, FolderNameTakenByAFileSkipsTheWholeTree) {
+    ASSERT_TRUE(WriteFileText(app + "data", "a file"));
+    CopyFolderTree((pkg + "data").c_str(), app.c_str());
+    EXPECT_EQ(Installed(), (Entries{{"data", "a file"}}));
+}
+
+// The target's parent is outside the install folder: a source ending in ".."
+// is not copied at all. Without this, the package itself would land beside
+// the install folder.
+TEST_F(TreeCopy, SourceEndingInParentStepsCopiesNothing) {
+    const Entries before = Snapshot(root.Path());
+    for (const char* ending : {"..", "..\\", "../", "img\\..", "img\\..\\..", "img/../.."}) {
+        SCOPED_TRACE(ending);
+        CopyFolderTree((pkg + "data\\" + ending).c_str(), app.c_str());
+        EXPECT_EQ(Snapshot(root.Path()), before);
+    }
+}
+
+// Windows neither creates folders beyond 247 bytes nor copies files beyond 259;
+// Wine would. Such a branch ends, and nothing is made under a cut name.
+TEST_F(TreeCopy, BranchBeyondThePathLimitIsSkippedNotCut) {
+    const std::string level1 = std::string(240 - (app + "data\\").size(), 'L');
+    const std::string level2 = "second level";
+    const std::string fitting = "f.txt";
+    const std::string tooLong = std::string(262 - (app + "data\\" + level1 + "\\").size(), 'n');
+    const std::string source = pkg + "data\\" + level1 + "\\";
+    ASSERT_TRUE(CreateDirectoryA(source.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((source + level2).c_str(), nullptr));
+    for (const std::string& file : {source + fitting, source + tooLong, source + level2 + "\\x"})
+        ASSERT_TRUE(WriteLongFileText(file, "new")) << file;
+
+    CopyFolderTree((pkg + "data").c_str(), app.c_str());
+
+    Entries expected = Prefixed("data\\", Package("data\\"));
+    expected.erase("data\\" + level1 + "\\" + tooLong);
+    expected.erase("data\\" + level1 + "\\" + level2 + "\\");
+    expected.erase("data\\" + level1 + "\\" + level2 + "\\x");
+    ASSERT_EQ(expected.count("data\\" + level1 + "\\" + fitting), 1u);
+    EXPECT_EQ(Installed(), expected);
+}
+
+// Wine shows Unix directory links as folders and follows them. Its
+// CreateSymbolicLinkA makes none, so the test asks the Unix ln for them.
+class LinkedTree : public TreeCopy {
+protected:
+    // Wine's RemoveDirectory would follow a link and the temporary folder's
+    // clean-up with it; the links go first, by the Unix rm.
+    void TearDown() override {
+        for (const std::string& link : m_links)
+            RunUnix("/bin/rm", link, "", [&] { return !LinkExists(link); });
+        TreeCopy::TearDown();
+    }
+
+    bool MakeUnixLink(const std::string& link, const std::string& target) {
+        if (!RunUnix("/bin/ln -s", target, link, [&] { return LinkExists(link); }))
+            return false;
+        m_links.push_back(link);
+        return true;
+    }
+
+    static bool LinkExists(const std::string& link) {
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA(link.c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            return false;
+        FindClose(find);
+        return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    }
+
+    // Runs a Unix program on the Unix names of one or two Windows paths and
+    // waits until done() holds: the handle of a Unix process does not wait.
+    template <class Done>
+    static bool RunUnix(const char* program, const std::string& first, const std::string& second,
+                        Done done) {
+        using UnixFileName = char*(CDECL*)(const WCHAR*);
+        const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void (*)()>(
+            GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+        if (unixFileName == nullptr)
+            return false;
+        std::string commandLine = program;
+        for (const std::string& path : {first, second}) {
+            if (path.empty())
+                continue;
+            char* unixPath = unixFileName(Wide(path).c_str());
+            if (unixPath == nullptr)
+                return false;
+            commandLine += std::string(" \"") + unixPath + "\"";
+            HeapFree(GetProcessHeap(), 0, unixPath);
+        }
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process))
+            return false;
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+        for (int waited = 0; waited < 10000 && !done(); waited += 10)
+            Sleep(10);
+        return done();
+    }
+
+    std::vector<std::string> m_links;
+
+    // Copies in a thread of its own: a descent that loops is reported and the
+    // program ends, rather than hanging the run.
+    struct CopyJob {
+        std::string source;
+        std::string target;
+    };
+
+    static DWORD WINAPI RunCopyJob(void* argument) {
+        const CopyJob* job = static_cast<const CopyJob*>(argument);
+        CopyFolderTree(job->source.c_str(), job->target.c_str());
+        return 0;
+    }
+
+    static DWORD TimedCopy(const std::string& source, const std::string& target) {
+        CopyJob job{source, target};
+        const DWORD start = GetTickCount();
+        HANDLE thread = CreateThread(nullptr, 0, RunCopyJob, &job, 0, nullptr);
+        if (WaitForSingleObject(thread, 60000) == WAIT_TIMEOUT) {
+            std::fprintf(stderr, "CopyFolderTree of %s did not finish: a link loop was followed\n",
+                         source.c_str());
+            std::fflush(stderr);
+            TerminateProcess(GetCurrentProcess(), 1);
+        }
+        CloseHandle(thread);
+        return GetTickCount() - start;
+    }
+};
+
+TEST_F(LinkedTree, LinksBackToAnAncestorAreNotFollowedOthersAre) {
+    ASSERT_TRUE(CreateDirectoryA((pkg + "other").c_str(), nullptr));
+    ASSERT_TRUE(WriteFileText(pkg + "other\\o.txt", "new o"));
+    const Entries plain = Prefixed("data\\", Package("data\\"));
+
+    // The same tree without links, for comparison of the times.
+    const DWORD plainMs = TimedCopy(pkg + "data", app);
+    EXPECT_EQ(Installed(), plain);
+    ClearApp();
+
+    const struct {
+        const char* link;
+        const char* target;
+    } links[] = {
+        {"data\\loop one", "data"},
+        {"data\\loop two", "data"},
+        {"data\\img\\up", "data"},
+        {"data\\img\\deep\\self", "data\\img\\deep"},
+        {"data\\img\\deep\\up two", "data\\img"},
+        {"data\\side", "other"},
+        {"other\\back", "data"},
+    };
+    for (const auto& l : links) {
+        if (!MakeUnixLink(pkg + l.link, pkg + l.target))
+            GTEST_SKIP() << "no Unix links here (not running under Wine?): " << l.link;
+    }
+
+    const DWORD linkedMs = TimedCopy(pkg + "data", app);
+    Entries expected = plain;
+    expected["data\\side\\"] = "<dir>";
+    expected["data\\side\\o.txt"] = "new o";
+    EXPECT_EQ(Installed(), expected);
+    RecordProperty("plain_ms", static_cast<int>(plainMs));
+    RecordProperty("linked_ms", static_cast<int>(linkedMs));
+    std::printf("tree copied in %lu ms without links, %lu ms with seven links\n",
+                static_cast<unsigned long>(plainMs), static_cast<unsigned long>(linkedMs));
+}
+
+} // namespace
