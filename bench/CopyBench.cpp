@@ -1,0 +1,29 @@
+// Copies one folder tree with the update's copy engine and prints how long
+// the copy took. Usage: copy_bench SOURCE_FOLDER TARGET_FOLDER
+#include "framework/CodePage.h"
+#include "update/CopyEngine.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: copy_bench SOURCE_FOLDER TARGET_FOLDER\n");
+        return 2;
+    }
+    CPINFO info;
+    const UINT codePage = GetACP();
+    SetMultibyteCodePage(
+        codePage, GetCPInfo(codePage, &info) && info.MaxCharSize > 1 ? info.LeadByte : nullptr);
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER start;
+    LARGE_INTEGER end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    CopyFolderTree(argv[1], argv[2]);
+    QueryPerformanceCounter(&end);
+    std::printf("%.3f\n", static_cast<double>(end.QuadPart - start.QuadPart) /
+                              static_cast<double>(frequency.QuadPart));
+    return 0;
+}
