@@ -8,8 +8,6 @@
 
 namespace {
 
-const DWORD kNoExitCode = 0xDEADu;
-
 class LaunchEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,37 +52,14 @@ protected:
     }
 
     // The launcher's exit code once it has ended (killed after 60 s if it hangs).
-    static DWORD FinishLoader(HANDLE loader) {
-        DWORD code = kNoExitCode;
-        if (WaitForSingleObject(loader, 60000) != WAIT_OBJECT_0)
-            TerminateProcess(loader, kNoExitCode);
-        else
-            GetExitCodeProcess(loader, &code);
-        CloseHandle(loader);
-        return code;
-    }
+    static DWORD FinishLoader(HANDLE loader) { return FinishProcess(loader, 60000); }
 
     DWORD RunLoader(const std::string& arguments, WORD show = SW_SHOWNORMAL) {
         HANDLE loader = StartLoader(arguments, show);
         return loader ? FinishLoader(loader) : kNoExitCode;
     }
 
-    std::map<std::string, std::string> Record() const {
-        std::map<std::string, std::string> values;
-        const std::string text = ReadFileText(record);
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            const std::string line = text.substr(start, end - start);
-            const size_t equals = line.find('=');
-            if (equals != std::string::npos)
-                values[line.substr(0, equals)] = line.substr(equals + 1);
-            start = end + 1;
-        }
-        return values;
-    }
+    std::map<std::string, std::string> Record() const { return ReadRecord(record); }
 
     bool AwaitRecord(const std::string& key, DWORD timeoutMs = 20000) const {
         for (DWORD waited = 0; waited < timeoutMs; waited += 20) {

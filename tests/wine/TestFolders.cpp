@@ -31,7 +31,7 @@ void RemoveTreeW(const std::wstring& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
     SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    // A link is removed, never followed.
+    // Where the platform marks a link as one, it is removed, not followed.
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         WIN32_FIND_DATAW data;
         HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
@@ -96,4 +96,31 @@ std::string ReadFileText(const std::string& path) {
 
 bool FileExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+DWORD FinishProcess(HANDLE process, DWORD timeoutMs) {
+    DWORD code = kNoExitCode;
+    if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0)
+        TerminateProcess(process, kNoExitCode);
+    else
+        GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    return code;
+}
+
+std::map<std::string, std::string> ReadRecord(const std::string& path) {
+    std::map<std::string, std::string> values;
+    const std::string text = ReadFileText(path);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+        start = end + 1;
+    }
+    return values;
 }

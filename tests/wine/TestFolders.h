@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 
 // The folder of the running test program, with a trailing backslash; the
@@ -27,10 +28,21 @@ private:
     std::string m_path;
 };
 
-// Removes a file or a folder with everything in it; links are not followed.
+// Removes a file or a folder with everything in it. Under Wine a link to a
+// folder looks like a plain folder and is followed: remove links first.
 void RemoveTree(const std::string& path);
 std::wstring Wide(const std::string& text);
 bool WriteFileText(const std::string& path, const std::string& text);
 // Empty when the file cannot be read.
 std::string ReadFileText(const std::string& path);
 bool FileExists(const std::string& path);
+
+// What a process that never ended in time is reported with.
+const DWORD kNoExitCode = 0xDEADu;
+
+// The process's exit code once it has ended; killed and kNoExitCode after
+// timeoutMs. Closes the handle.
+DWORD FinishProcess(HANDLE process, DWORD timeoutMs);
+
+// The record of the probe or the box watcher: key=value lines.
+std::map<std::string, std::string> ReadRecord(const std::string& path);

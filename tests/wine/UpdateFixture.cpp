@@ -80,40 +80,16 @@ HANDLE UpdateFixture::StartLoader(const std::string& arguments) const {
 }
 
 DWORD UpdateFixture::FinishLoader(HANDLE loader) {
-    const DWORD kNoExitCode = 0xDEADu;
-    DWORD code = kNoExitCode;
-    if (WaitForSingleObject(loader, 120000) != WAIT_OBJECT_0)
-        TerminateProcess(loader, kNoExitCode);
-    else
-        GetExitCodeProcess(loader, &code);
-    CloseHandle(loader);
-    return code;
+    return FinishProcess(loader, 120000);
 }
 
 DWORD UpdateFixture::RunLoader(const std::string& arguments) const {
     HANDLE loader = StartLoader(arguments);
-    return loader ? FinishLoader(loader) : 0xDEADu;
+    return loader ? FinishLoader(loader) : kNoExitCode;
 }
 
 std::map<std::string, std::string> UpdateFixture::ProbeRecord() const {
     return ReadRecord(record);
-}
-
-std::map<std::string, std::string> ReadRecord(const std::string& path) {
-    std::map<std::string, std::string> values;
-    const std::string text = ReadFileText(path);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            values[line.substr(0, equals)] = line.substr(equals + 1);
-        start = end + 1;
-    }
-    return values;
 }
 
 std::map<std::string, std::string> UpdateFixture::Snapshot(const std::string& root,

@@ -50,9 +50,6 @@ protected:
     std::string record;
 };
 
-// The record of a watcher or the probe: key=value lines.
-std::map<std::string, std::string> ReadRecord(const std::string& path);
-
 // The last write time of a file, 0 when it cannot be read.
 unsigned long long LastWriteTime(const std::string& path);
 // Sets a file's last write time to a day in 2001.
