@@ -3,8 +3,10 @@
 # Update cases that need a start a Windows program cannot make:
 #   no-display  the launcher started without an X display: no box can be made,
 #               the update runs all the same and the main program follows.
-#   long-path   the launcher's own path does not fit 260 bytes: it updates
-#               nothing, neither in its folder nor in the one the cut path names.
+#   long-path   the launcher's own path does not fit 260 bytes: it updates and
+#               starts nothing, neither in its folder nor in the one the cut
+#               path names. (Windows refuses such a path without the long-path
+#               opt-in; Wine runs it, so the launcher checks for itself.)
 set -u
 case_name=$1
 bin=$2
@@ -48,13 +50,16 @@ long-path)
     [ -d "$cut_folder" ] || fail "cannot find the folder of the cut path: $cut_folder"
     for folder in "$deep" "$cut_folder"; do
         printf '%s' "$settings" >"$folder/options.ini"
+        cp "$bin/probe.exe" "$folder/_prog.exe"
     done
-    "$wine_run" "$deep/loader.exe" some arguments || fail "exit code $?, expected 0"
+    LOADER_PROBE_RECORD=$(windows_path "$record") "$wine_run" "$deep/loader.exe" some arguments ||
+        fail "exit code $?, expected 0"
     for folder in "$deep" "$cut_folder"; do
         [ "$(cat "$folder/options.ini")" = "$settings" ] || fail "settings written in $folder"
         [ ! -e "$folder/a.txt" ] && [ ! -e "$folder/help" ] || fail "files copied into $folder"
     done
-    echo "nothing updated"
+    [ ! -e "$record" ] || fail "a program was started: $(cat "$record")"
+    echo "nothing updated, nothing started"
     ;;
 *)
     fail "unknown case $case_name"
