@@ -16,8 +16,7 @@ int ListFolder(const CString& pattern, CString& searchFolder, CStringArray& file
 // there (read-only files included). With exactly one name, target itself is
 // tried first as the destination. True when every copy that counts succeeded.
 // A failed copy leaves its destination as it was.
-bool CopyListedFiles(const CString& sourceFolder, const CStringArray& names,
-                     const CString& target);
+bool CopyListedFiles(const CString& sourceFolder, const CStringArray& names, const CString& target);
 
 // Copies the files that pattern matches into targetFolder itself; with
 // recurse, matched folders are copied as trees into targetFolder.

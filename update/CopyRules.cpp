@@ -85,12 +85,24 @@ bool LeavesFolder(const CString& relative) {
     return false;
 }
 
+CString CopyTempNameFor(unsigned long processId) {
+    static const char kHex[] = "0123456789abcdef";
+    char name[] = "~ldr0000.tmp";
+    for (int i = 0; i < 4; ++i)
+        name[7 - i] = kHex[(processId >> (4 * i)) & 0xF];
+    return name;
+}
+
 bool IsCopyTempName(const CString& name) {
-    const int length = static_cast<int>(std::strlen(kCopyTempName));
-    if (name.GetLength() != length)
+    if (name.GetLength() != 12)
         return false;
-    for (int i = 0; i < length; ++i) {
-        if (AsciiLower(name[i]) != kCopyTempName[i])
+    const char* prefix = "~ldr";
+    const char* suffix = ".tmp";
+    for (int i = 0; i < 4; ++i) {
+        if (AsciiLower(name[i]) != prefix[i] || AsciiLower(name[8 + i]) != suffix[i])
+            return false;
+        const char digit = AsciiLower(name[4 + i]);
+        if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f')))
             return false;
     }
     return true;

@@ -15,9 +15,13 @@ constexpr int kMaxCurrentFolderBytes = 258;
 // A new folder must leave room for a backslash and an 8.3 name.
 constexpr int kMaxNewFolderBytes = 247;
 
-// Where a copy is written before it replaces its destination. A short 8.3 name
-// keeps the longest destinations within the path limit.
-constexpr const char* kCopyTempName = "~ldrcopy.tmp";
+// Where a copy is written before it replaces its destination: "~ldr", four hex
+// digits of the process id, ".tmp". A name of each launcher's own keeps two
+// launchers updating one folder at once from ever moving each other's copies;
+// an 8.3 name keeps the temporary path short.
+CString CopyTempNameFor(unsigned long processId);
+// The search pattern that finds temporary copies of any launcher.
+constexpr const char* kCopyTempPattern = "~ldr????.tmp";
 
 // True when the last character of path is a backslash (not a trail byte).
 bool EndsInSeparator(const CString& path);
@@ -38,5 +42,5 @@ CString WithoutTrailingSeparator(const CString& path);
 bool LeavesFolder(const CString& relative);
 
 // The name of an entry, compared without regard to ASCII case as the file
-// system does, is the engine's temporary name.
+// system does, is a temporary copy of this or any other launcher.
 bool IsCopyTempName(const CString& name);

@@ -8,8 +8,9 @@
 
 namespace {
 
-// Removes a temporary copy, including one left behind by an earlier run that
-// was stopped midway. Only the engine's own temporary name is ever deleted.
+// Removes a temporary copy, including one left behind by a run that was
+// stopped midway. Only temporary names are ever deleted; one that another
+// launcher is still writing is open and stays.
 void RemoveTempCopy(const CString& temp) {
     const DWORD attributes = GetFileAttributesA(temp);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -19,12 +20,29 @@ void RemoveTempCopy(const CString& temp) {
     DeleteFileA(temp);
 }
 
-// Copies source beside destination under the temporary name and then puts it
-// in destination's place, so that a copy that fails midway (a full disk) leaves
-// destination as it was. The temporary copy carries the source's attributes
-// and times; a read-only one may still be renamed. A destination in use cannot
-// be replaced and stays. A folder refuses the copy, as CopyFileA onto it does,
-// before anything is written.
+// Temporary copies that stopped runs left in folder, so that they never pile up.
+void RemoveLeftoverTempCopies(const CString& folder) {
+    const CString pattern = JoinName(folder, kCopyTempPattern);
+    if (!FullPathFits(pattern, kMaxPathBytes))
+        return;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(pattern, &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (IsCopyTempName(data.cFileName))
+            RemoveTempCopy(JoinName(folder, data.cFileName));
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+}
+
+// Copies source beside destination under this launcher's temporary name and
+// then puts it in destination's place, so that a copy that fails midway (a
+// full disk) leaves destination as it was. The temporary copy carries the
+// source's attributes and times; a read-only one may still be renamed. A
+// destination in use cannot be replaced and stays. A folder refuses the copy,
+// as CopyFileA onto it does, before anything is written. Where the temporary
+// path would not fit but the destination does, the platform copies directly.
 bool CopyReplacing(const CString& source, const CString& destination) {
     const DWORD attributes = GetFileAttributesA(destination);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -32,11 +50,14 @@ bool CopyReplacing(const CString& source, const CString& destination) {
     CString folder;
     CString name = destination;
     SplitPath(destination, folder, name);
-    const CString temp = folder + kCopyTempName;
-    if (name.IsEmpty() || !FullPathFits(temp, kMaxPathBytes))
+    if (name.IsEmpty())
         return false;
+    const CString temp = folder + CopyTempNameFor(GetCurrentProcessId());
+    if (!FullPathFits(temp, kMaxPathBytes))
+        return CopyFileA(source, destination, FALSE) != FALSE;
 
     RemoveTempCopy(temp);
+    // Fails rather than overwrites should the name be taken after all.
     if (CopyFileA(source, temp, TRUE) &&
         MoveFileExA(temp, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
@@ -46,7 +67,7 @@ bool CopyReplacing(const CString& source, const CString& destination) {
 
 // One copy of the listing: the destination loses its read-only attribute and
 // is then replaced. Paths beyond the platform's limit are not touched at all,
-// nor is anything under the engine's own temporary name.
+// nor is anything under a temporary name.
 bool CopyOnto(const CString& source, const CString& destination) {
     if (!FullPathFits(source, kMaxPathBytes) || !FullPathFits(destination, kMaxPathBytes))
         return false;
@@ -76,6 +97,8 @@ bool CopyListedFiles(const CString& sourceFolder, const CStringArray& names,
                      const CString& target) {
     const int count = names.GetSize();
     bool result = true;
+    if (count > 0)
+        RemoveLeftoverTempCopies(target);
     for (int i = 0; i < count; ++i) {
         const CString& name = names[i];
         const CString destination = JoinName(target, name);

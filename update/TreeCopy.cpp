@@ -23,10 +23,22 @@ bool GetFolderId(const CString& path, FolderId& id) {
     BY_HANDLE_FILE_INFORMATION information;
     const bool known = GetFileInformationByHandle(folder, &information) != FALSE;
     CloseHandle(folder);
-    if (known)
-        id = {information.dwVolumeSerialNumber, information.nFileIndexHigh,
-              information.nFileIndexLow};
-    return known;
+    // Some file systems report no index at all; such a folder cannot be told apart.
+    if (!known || (information.nFileIndexHigh == 0 && information.nFileIndexLow == 0))
+        return false;
+    id = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    return true;
+}
+
+// Only a link can lead back up the tree. The search reports it as a folder
+// with the reparse-point attribute.
+bool IsLink(const CString& path) {
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(path, &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 // The source folders of one descent, innermost first.
@@ -90,7 +102,7 @@ void CopyTree(const CString& sourceFolder, const CString& targetFolder, const An
     for (int i = 0; i < folderNames.GetSize(); ++i) {
         const CString subFolder = JoinName(searchFolder, folderNames[i]);
         FolderId id;
-        if (GetFolderId(subFolder, id) && IsAncestor(id, &self))
+        if (IsLink(subFolder) && GetFolderId(subFolder, id) && IsAncestor(id, &self))
             continue;
         CopyTree(subFolder, newFolder, &self);
     }

@@ -79,11 +79,15 @@ TEST(CopyRules, ParentStepsThatLeaveTheFolder) {
     EXPECT_TRUE(LeavesFolder(SO "\\..\\.."));
 }
 
-TEST(CopyRules, TemporaryNameIsRecognisedInAnyCase) {
-    EXPECT_TRUE(IsCopyTempName(kCopyTempName));
-    EXPECT_TRUE(IsCopyTempName("~LDRCOPY.TMP"));
-    EXPECT_TRUE(IsCopyTempName("~LdrCopy.tmp"));
-    for (const char* other : {"~ldrcopy.tm", "~ldrcopy.tmp.bak", "ldrcopy.tmp", "", "x"})
+TEST(CopyRules, TemporaryNamesAreTheProcessesOwnAndRecognisedInAnyCase) {
+    EXPECT_STREQ(CopyTempNameFor(0), "~ldr0000.tmp");
+    EXPECT_STREQ(CopyTempNameFor(0x1A2B), "~ldr1a2b.tmp");
+    EXPECT_STREQ(CopyTempNameFor(0x51A2B), "~ldr1a2b.tmp");
+    EXPECT_STRNE(CopyTempNameFor(4), CopyTempNameFor(8));
+    for (const char* temp : {"~ldr1a2b.tmp", "~LDR1A2B.TMP", "~Ldr00fF.Tmp"})
+        EXPECT_TRUE(IsCopyTempName(temp)) << temp;
+    for (const char* other : {"~ldrcopy.tmp", "~ldr1a2g.tmp", "~ldr1a2.tmp", "~ldr1a2b0.tmp",
+                              "~ldr1a2b.tmp.bak", "ldr1a2b.tmp", "~ldr1a2b.tm", "", "x"})
         EXPECT_FALSE(IsCopyTempName(other)) << other;
 }
 

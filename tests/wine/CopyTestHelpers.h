@@ -3,6 +3,7 @@
 // checks that tell whether the machine behaves as Windows does for a user.
 
 #include "tests/wine/TestFolders.h"
+#include "update/CopyRules.h"
 
 #include <map>
 #include <string>
@@ -79,3 +80,17 @@ inline bool ReadOnlyIsEnforced(const std::string& folder) {
 #define ASSERT_READ_ONLY_ENFORCED(folder)                                                          \
     ASSERT_TRUE(ReadOnlyIsEnforced(folder))                                                        \
         << "read-only files are writable here (Wine as root?); run as an unprivileged user"
+
+// True when folder (ending in a backslash) holds a temporary copy of any launcher.
+inline bool HasTempCopies(const std::string& folder) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    do {
+        found = found || IsCopyTempName(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return found;
+}

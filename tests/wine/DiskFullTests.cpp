@@ -92,7 +92,7 @@ TEST_F(DiskFull, FailedCopyKeepsTheOldFileAndLeavesNoTemporaryFile) {
             EXPECT_EQ(ReadFileText(target + "big.bin"), "old content");
         }
         EXPECT_EQ(ReadFileText(target + "small.txt"), "new small");
-        EXPECT_FALSE(FileExists(target + "~ldrcopy.tmp"));
+        EXPECT_FALSE(HasTempCopies(target));
 
         // With room again the same copy succeeds: the disk was the cause.
         DeleteFileA((target + "filler").c_str());

@@ -195,35 +195,47 @@ TEST_F(FileCopy, FailedNameKeepsItsDestinationAndTheRestIsCopied) {
     }
 }
 
-// Copies pass through a temporary file beside their destination. One left by a
-// run that was stopped goes with the next copy into that folder; nothing else
-// is removed, and a package file under that name is not taken.
-TEST_F(FileCopy, TemporaryNameIsTheEnginesAlone) {
-    ASSERT_TRUE(WriteFileText(app + "~ldrcopy.tmp", "left by a stopped run"));
-    ASSERT_TRUE(SetFileAttributesA((app + "~ldrcopy.tmp").c_str(), FILE_ATTRIBUTE_READONLY));
-    for (const char* kept : {"keep.txt", "~ldrcopy.tmp.bak", "x~ldrcopy.tmp", "~ldrcopy"})
+// Copies pass through a temporary file beside their destination, named after
+// the launcher's process. Ones left by stopped runs go with the next copy into
+// that folder; one that another launcher is writing right now stays; nothing
+// else is removed, and a package file under such a name is not taken.
+TEST_F(FileCopy, TemporaryNamesAreTheEnginesAlone) {
+    const std::string own = CopyTempNameFor(GetCurrentProcessId()).GetString();
+    for (const std::string& left : {own, std::string("~LDRABCD.TMP"), std::string("~ldr0001.tmp")})
+        ASSERT_TRUE(WriteFileText(app + left, "left by a stopped run"));
+    ASSERT_TRUE(SetFileAttributesA((app + "~LDRABCD.TMP").c_str(), FILE_ATTRIBUTE_READONLY));
+    for (const char* kept :
+         {"keep.txt", "~ldr0001.tmp.bak", "x~ldr0001.tmp", "~ldrcopy.tmp", "~ldr00001.tmp"})
         ASSERT_TRUE(WriteFileText(app + kept, "kept"));
-    ASSERT_TRUE(WriteFileText(src + "~LDRCOPY.TMP", "package file"));
+    // Another launcher's copy in progress: open, without delete sharing.
+    ASSERT_TRUE(WriteFileText(app + "~ldr0002.tmp", "being written"));
+    HANDLE writing = CreateFileA((app + "~ldr0002.tmp").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writing, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(WriteFileText(src + "~LDR00FF.TMP", "package file"));
 
     EXPECT_FALSE(
-        CopyListedFiles(src.c_str(), NameList({"a.txt", "~LDRCOPY.TMP", "b.txt"}), app.c_str()));
+        CopyListedFiles(src.c_str(), NameList({"a.txt", "~LDR00FF.TMP", "b.txt"}), app.c_str()));
+    CloseHandle(writing);
     EXPECT_EQ(Result(), (Entries{{"app\\", "<dir>"},
                                  {"app\\a.txt", "new a.txt"},
                                  {"app\\b.txt", "new b.txt"},
                                  {"app\\keep.txt", "kept"},
-                                 {"app\\~ldrcopy.tmp.bak", "kept"},
-                                 {"app\\x~ldrcopy.tmp", "kept"},
-                                 {"app\\~ldrcopy", "kept"}}));
+                                 {"app\\~ldr0001.tmp.bak", "kept"},
+                                 {"app\\x~ldr0001.tmp", "kept"},
+                                 {"app\\~ldrcopy.tmp", "kept"},
+                                 {"app\\~ldr00001.tmp", "kept"},
+                                 {"app\\~ldr0002.tmp", "being written"}}));
 
     // Missing target folder: nothing is written anywhere.
     EXPECT_FALSE(
         CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}), (root / "missing").c_str()));
     EXPECT_FALSE(FileExists(root / "missing"));
-    EXPECT_FALSE(FileExists(root / "~ldrcopy.tmp"));
+    EXPECT_FALSE(HasTempCopies(root.Path()));
 }
 
-// Windows copies nothing beyond 259 bytes; Wine would. Neither the destination
-// nor the temporary file beside it may be longer.
+// Windows copies nothing beyond 259 bytes; Wine would. A destination that fits
+// is copied even where its temporary name would not.
 TEST_F(FileCopy, PathsBeyondTheLimitAreNotCopied) {
     std::string deep = app;
     while (deep.size() < 200) {
@@ -249,9 +261,10 @@ TEST_F(FileCopy, PathsBeyondTheLimitAreNotCopied) {
         {"destination of 260 bytes", src, name(deep, 260), deep, false},
         {"source of 259 bytes", longSource, name(longSource, 259), app, true},
         {"source of 260 bytes", longSource, name(longSource, 260), app, false},
-        // The destination fits, its temporary name beside it would not.
+        // The destination fits, its temporary name beside it would not: the
+        // platform copies it directly.
         {"short name deep down", src, "x", deep + std::string(250 - deep.size() - 1, 'f') + "\\",
-         false},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -264,7 +277,7 @@ TEST_F(FileCopy, PathsBeyondTheLimitAreNotCopied) {
                                   c.targetFolder.c_str()),
                   c.copied);
         EXPECT_EQ(FileExists(destination), c.copied);
-        EXPECT_FALSE(FileExists(c.targetFolder + "~ldrcopy.tmp"));
+        EXPECT_FALSE(HasTempCopies(c.targetFolder));
     }
 }
 
