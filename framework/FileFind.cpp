@@ -67,10 +67,6 @@ BOOL CFileFind::IsDirectory() const {
     return (m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TRUE : FALSE;
 }
 
-DWORD CFileFind::GetAttributes() const {
-    return m_current.dwFileAttributes;
-}
-
 void CFileFind::Close() {
     if (m_search != INVALID_HANDLE_VALUE) {
         FindClose(m_search);

@@ -22,7 +22,6 @@ public:
     // The search folder followed by the current entry's name.
     CString GetFilePath() const;
     BOOL IsDirectory() const;
-    DWORD GetAttributes() const;
     void Close();
 
 private:

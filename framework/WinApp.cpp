@@ -3,8 +3,6 @@
 #include "framework/CodePage.h"
 #include "framework/CommandLine.h"
 
-#include <cstring>
-
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
 #endif
@@ -37,17 +35,6 @@ void UseAnsiCodePageForSearches() {
         SetMultibyteCodePage(codePage, info.LeadByte);
     else
         SetMultibyteCodePage(codePage, nullptr);
-}
-
-CString ExecutableTitle() {
-    char path[MAX_PATH];
-    if (GetModuleFileNameA(nullptr, path, MAX_PATH) == 0)
-        return CString();
-    path[MAX_PATH - 1] = '\0';
-    const char* title = std::strrchr(path, '\\');
-    title = title ? title + 1 : path;
-    const char* dot = std::strrchr(title, '.');
-    return dot ? CString(title, static_cast<int>(dot - title)) : CString(title);
 }
 
 } // namespace
@@ -101,10 +88,6 @@ int AfxWinMain(HINSTANCE instance) {
     try {
         app->m_hInstance = instance;
         app->m_lpCmdLine = FindArgumentText(GetCommandLineA());
-        if (app->m_pszAppName == nullptr) {
-            app->m_derivedAppName = ExecutableTitle();
-            app->m_pszAppName = app->m_derivedAppName;
-        }
         UseAnsiCodePageForSearches();
         const UINT mode = SetErrorMode(0);
         SetErrorMode(mode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

@@ -2,7 +2,6 @@
 // The application object and the program's start-up: argument text, code
 // page, error mode, then InitInstance once; exit code 0 in every case.
 
-#include "framework/CString.h"
 #include "framework/CmdTarget.h"
 
 #include <windows.h>
@@ -11,8 +10,8 @@ const unsigned int ID_HELP = 0xE146;
 
 class CWinApp : public CCmdTarget {
 public:
-    // Registers the object as the application. Without a name the start-up
-    // takes the executable's file name.
+    // Registers the object as the application. The launcher reads no name, so
+    // none is derived when none is given.
     explicit CWinApp(const char* appName = nullptr);
     ~CWinApp() override;
     const MessageMap* GetMessageMap() const override;
@@ -31,10 +30,6 @@ public:
 
 protected:
     static const MessageMap messageMap;
-
-private:
-    CString m_derivedAppName;
-    friend int AfxWinMain(HINSTANCE instance);
 };
 
 CWinApp* AfxGetApp();

@@ -41,15 +41,22 @@ bool IsLink(const CString& path) {
     return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// The source folders of one descent, innermost first.
+// The source folders of one descent, innermost first. A folder's identity is
+// asked for only once a link needs comparing with it; most trees hold none.
 struct Ancestor {
-    bool known;
-    FolderId id;
+    CString folder;
     const Ancestor* outer;
+    mutable bool identified;
+    mutable bool known;
+    mutable FolderId id;
 };
 
 bool IsAncestor(const FolderId& id, const Ancestor* chain) {
     for (; chain != nullptr; chain = chain->outer) {
+        if (!chain->identified) {
+            chain->known = GetFolderId(chain->folder, chain->id);
+            chain->identified = true;
+        }
         if (chain->known && chain->id.volume == id.volume && chain->id.indexHigh == id.indexHigh &&
             chain->id.indexLow == id.indexLow)
             return true;
@@ -96,9 +103,7 @@ void CopyTree(const CString& sourceFolder, const CString& targetFolder, const An
         return;
     CopyListedFiles(searchFolder, fileNames, newFolder);
 
-    Ancestor self;
-    self.known = GetFolderId(searchFolder, self.id);
-    self.outer = ancestors;
+    const Ancestor self = {searchFolder, ancestors, false, false, {}};
     for (int i = 0; i < folderNames.GetSize(); ++i) {
         const CString subFolder = JoinName(searchFolder, folderNames[i]);
         FolderId id;

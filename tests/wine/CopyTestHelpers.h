@@ -41,15 +41,9 @@ inline std::map<std::string, std::string> Snapshot(const std::string& folder) {
 
 // For fixtures beyond the 260-byte limit of the ANSI calls.
 inline bool WriteLongFileText(const std::string& path, const std::string& text) {
-    HANDLE file = CreateFileW((L"\\\\?\\" + Wide(path)).c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const BOOL ok =
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == text.size();
+    return WriteAndClose(CreateFileW((L"\\\\?\\" + Wide(path)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+                         text);
 }
 
 inline DWORD Attributes(const std::string& path) {

@@ -1,32 +1,15 @@
 // The built loader.exe in a temporary install folder whose path has blanks,
 // with the probe program as "_prog.exe".
-#include "tests/wine/TestFolders.h"
-
-#include <gtest/gtest.h>
-
-#include <map>
+#include "tests/wine/UpdateFixture.h"
 
 namespace {
 
-class LaunchEndToEnd : public ::testing::Test {
+class LaunchEndToEnd : public UpdateFixture {
 protected:
-    void SetUp() override {
-        Install(install.Path());
-        record = elsewhere / "probe record.txt";
-        SetEnvironmentVariableA("LOADER_PROBE_RECORD", record.c_str());
-    }
-
     void TearDown() override {
-        for (const char* name :
-             {"LOADER_PROBE_RECORD", "LOADER_PROBE_SLEEP_MS", "LOADER_PROBE_EXIT_CODE"})
-            SetEnvironmentVariableA(name, nullptr);
-    }
-
-    static void Install(const std::string& folder) {
-        ASSERT_TRUE(CopyFileA((BuildFolder() + "loader.exe").c_str(),
-                              (folder + "loader.exe").c_str(), FALSE));
-        ASSERT_TRUE(CopyFileA((BuildFolder() + "probe.exe").c_str(), (folder + "_prog.exe").c_str(),
-                              FALSE));
+        SetEnvironmentVariableA("LOADER_PROBE_SLEEP_MS", nullptr);
+        SetEnvironmentVariableA("LOADER_PROBE_EXIT_CODE", nullptr);
+        UpdateFixture::TearDown();
     }
 
     static void TellProbe(DWORD sleepMs, int exitCode) {
@@ -34,32 +17,7 @@ protected:
         SetEnvironmentVariableA("LOADER_PROBE_EXIT_CODE", std::to_string(exitCode).c_str());
     }
 
-    // Starts folder\loader.exe with the given argument text, in another current folder.
-    HANDLE StartLoader(const std::string& arguments, WORD show = SW_SHOWNORMAL,
-                       const std::string& folder = std::string()) {
-        const std::string exe = (folder.empty() ? install.Path() : folder) + "loader.exe";
-        std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof(startup);
-        startup.dwFlags = STARTF_USESHOWWINDOW;
-        startup.wShowWindow = show;
-        PROCESS_INFORMATION process = {};
-        if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                            elsewhere.Path().c_str(), &startup, &process))
-            return nullptr;
-        CloseHandle(process.hThread);
-        return process.hProcess;
-    }
-
-    // The launcher's exit code once it has ended (killed after 60 s if it hangs).
-    static DWORD FinishLoader(HANDLE loader) { return FinishProcess(loader, 60000); }
-
-    DWORD RunLoader(const std::string& arguments, WORD show = SW_SHOWNORMAL) {
-        HANDLE loader = StartLoader(arguments, show);
-        return loader ? FinishLoader(loader) : kNoExitCode;
-    }
-
-    std::map<std::string, std::string> Record() const { return ReadRecord(record); }
+    std::map<std::string, std::string> Record() const { return ProbeRecord(); }
 
     bool AwaitRecord(const std::string& key, DWORD timeoutMs = 20000) const {
         for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
@@ -70,14 +28,9 @@ protected:
         return false;
     }
 
-    std::string QuotedProgram() const { return "\"" + install.Path() + "_prog.exe\""; }
     std::string CurrentFolder() const {
         return elsewhere.Path().substr(0, elsewhere.Path().size() - 1);
     }
-
-    TempFolder install{"loader install"};
-    TempFolder elsewhere{"loader current"};
-    std::string record;
 };
 
 TEST_F(LaunchEndToEnd, DirectStartPassesTheArgumentTextByteForByte) {

@@ -68,9 +68,7 @@ void RemoveTree(const std::string& path) {
     RemoveTreeW(Wide(drivePath ? "\\\\?\\" + folder : folder));
 }
 
-bool WriteFileText(const std::string& path, const std::string& text) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+bool WriteAndClose(HANDLE file, const std::string& text) {
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
@@ -78,6 +76,12 @@ bool WriteFileText(const std::string& path, const std::string& text) {
         WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
     return ok && written == text.size();
+}
+
+bool WriteFileText(const std::string& path, const std::string& text) {
+    return WriteAndClose(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr),
+                         text);
 }
 
 std::string ReadFileText(const std::string& path) {

@@ -33,6 +33,9 @@ private:
 void RemoveTree(const std::string& path);
 std::wstring Wide(const std::string& text);
 bool WriteFileText(const std::string& path, const std::string& text);
+// Writes text to a file opened for writing (failure when the handle is
+// invalid) and closes it.
+bool WriteAndClose(HANDLE file, const std::string& text);
 // Empty when the file cannot be read.
 std::string ReadFileText(const std::string& path);
 bool FileExists(const std::string& path);

@@ -66,11 +66,13 @@ std::string UpdateFixture::InstalledVersionId() const {
     return value;
 }
 
-HANDLE UpdateFixture::StartLoader(const std::string& arguments) const {
+HANDLE UpdateFixture::StartLoader(const std::string& arguments, WORD show) const {
     std::string commandLine =
         "\"" + install.Path() + "loader.exe\"" + (arguments.empty() ? "" : " " + arguments);
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = show;
     PROCESS_INFORMATION process = {};
     if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                         elsewhere.Path().c_str(), &startup, &process))
@@ -83,8 +85,8 @@ DWORD UpdateFixture::FinishLoader(HANDLE loader) {
     return FinishProcess(loader, 120000);
 }
 
-DWORD UpdateFixture::RunLoader(const std::string& arguments) const {
-    HANDLE loader = StartLoader(arguments);
+DWORD UpdateFixture::RunLoader(const std::string& arguments, WORD show) const {
+    HANDLE loader = StartLoader(arguments, show);
     return loader ? FinishLoader(loader) : kNoExitCode;
 }
 

@@ -29,10 +29,11 @@ protected:
     // The installed "verid" as the launcher reads it, "<missing>" when absent.
     std::string InstalledVersionId() const;
 
-    HANDLE StartLoader(const std::string& arguments) const;
+    // Started with the given show state, in the other folder as the current one.
+    HANDLE StartLoader(const std::string& arguments, WORD show = SW_SHOWNORMAL) const;
     // The launcher's exit code once it ended; killed after 120 s if it hangs.
     static DWORD FinishLoader(HANDLE loader);
-    DWORD RunLoader(const std::string& arguments) const;
+    DWORD RunLoader(const std::string& arguments, WORD show = SW_SHOWNORMAL) const;
 
     std::map<std::string, std::string> ProbeRecord() const;
     std::string QuotedProgram() const { return "\"" + install.Path() + "_prog.exe\""; }
