@@ -1,6 +1,6 @@
 #include "app/Launch.h"
 
-#include "app/MessagePump.h"
+#include "framework/MessagePump.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -13,13 +13,11 @@ static_assert(sizeof(SHELLEXECUTEINFOA) == 60, "shell record as the 32-bit syste
 namespace {
 
 void StartDirectly(const CString& commandLine) {
-    STARTUPINFOA startup;
-    ZeroMemory(&startup, sizeof(startup));
+    STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process;
-    ZeroMemory(&process, sizeof(process));
+    PROCESS_INFORMATION process{};
 
     // CreateProcessA may write into the command line, so it gets a copy of its own.
     CString writable(commandLine);
@@ -35,8 +33,7 @@ void StartDirectly(const CString& commandLine) {
 }
 
 void StartThroughShell(const LaunchPlan& plan) {
-    SHELLEXECUTEINFOA info;
-    ZeroMemory(&info, sizeof(info));
+    SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof(info);
     info.fMask = 0;
     info.hwnd = nullptr;

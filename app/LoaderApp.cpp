@@ -3,7 +3,9 @@
 #include "app/Launch.h"
 #include "app/LaunchPlan.h"
 #include "app/WindowsVersion.h"
-#include "settings/ModulePath.h"
+#include "framework/ModulePath.h"
+#include "framework/PathStrings.h"
+#include "settings/UpdateSettings.h"
 #include "update/UpdateCheck.h"
 
 namespace {
@@ -35,10 +37,13 @@ BOOL CLoaderApp::InitInstance() {
     if (!ModulePathFits())
         return FALSE;
 
-    RunUpdateCheck();
-
+    // The one reading of the launcher's folder: the update goes into it, the
+    // settings file lies in it and the main program starts from it.
     char folder[MAX_PATH];
     GetModuleDirectory(folder, sizeof(folder));
+    const CString launcherFolder = AddTrailingBackslash(folder);
+    RunUpdateCheck(launcherFolder, InstalledSettingsPath(launcherFolder));
+
     CarryOutLaunch(PlanLaunch(folder, m_lpCmdLine, RunningOnNt6));
     return FALSE;
 }

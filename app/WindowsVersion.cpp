@@ -1,17 +1,14 @@
 #include "app/WindowsVersion.h"
 
-static_assert(VER_PLATFORM_WIN32_NT == kPlatformNt && VER_PLATFORM_WIN32_WINDOWS == kPlatformWin9x,
-              "platform ids");
+static_assert(VER_PLATFORM_WIN32_NT == kPlatformNt, "platform id");
 #ifndef _WIN64
 static_assert(sizeof(OSVERSIONINFOA) == 148, "version record as the 32-bit system expects it");
 #endif
 
 BOOL IsWindowsVersion(int flags) {
-    OSVERSIONINFOA info = {};
+    OSVERSIONINFOA info{};
     info.dwOSVersionInfoSize = sizeof(info);
     if (!GetVersionExA(&info))
         return FALSE;
-    return MatchesWindowsVersion(flags, info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion)
-               ? TRUE
-               : FALSE;
+    return MatchesWindowsVersion(flags, info.dwPlatformId, info.dwMajorVersion) ? TRUE : FALSE;
 }

@@ -1,6 +1,6 @@
 // Copies one folder tree with the update's copy engine and prints how long
 // the copy took. Usage: copy_bench SOURCE_FOLDER TARGET_FOLDER
-#include "framework/CodePage.h"
+#include "framework/SystemCodePage.h"
 #include "update/CopyEngine.h"
 
 #include <windows.h>
@@ -12,10 +12,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: copy_bench SOURCE_FOLDER TARGET_FOLDER\n");
         return 2;
     }
-    CPINFO info;
-    const UINT codePage = GetACP();
-    SetMultibyteCodePage(
-        codePage, GetCPInfo(codePage, &info) && info.MaxCharSize > 1 ? info.LeadByte : nullptr);
+    UseSystemCodePageForSearches();
     LARGE_INTEGER frequency;
     LARGE_INTEGER start;
     LARGE_INTEGER end;

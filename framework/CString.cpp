@@ -21,46 +21,18 @@ int Clamp(int value, int low, int high) {
     return value < low ? low : (value > high ? high : value);
 }
 
-// A lead byte without a following byte stands alone.
-int CharacterLength(const char* data, int length, int position) {
-    return position + 1 < length && IsLeadByte(static_cast<unsigned char>(data[position])) ? 2 : 1;
-}
-
 // First match at a character start at or after minPosition. scanFrom must be a character start
 // not after minPosition, so the boundaries stay those counted from position 0.
 int FindAtCharacterStart(const char* data, int length, const char* text, int textLength,
                          int scanFrom, int minPosition) {
     for (int position = scanFrom; length - position >= textLength;
-         position += CharacterLength(data, length, position)) {
+         position += CharacterLengthAt(data, length, position)) {
         if (position >= minPosition && std::memcmp(data + position, text, textLength) == 0)
             return position;
         if (position == length)
             break;
     }
     return -1;
-}
-
-unsigned int CharacterValue(const char* data, int position, int characterLength) {
-    const auto lead = static_cast<unsigned char>(data[position]);
-    if (characterLength == 1)
-        return lead;
-    return lead * 256u + static_cast<unsigned char>(data[position + 1]);
-}
-
-int CompareBytes(const char* left, int leftLength, const char* right, int rightLength) {
-    const int common = leftLength < rightLength ? leftLength : rightLength;
-    for (int i = 0; i < common;) {
-        const int leftChar = CharacterLength(left, leftLength, i);
-        const int rightChar = CharacterLength(right, rightLength, i);
-        const unsigned int leftValue = CharacterValue(left, i, leftChar);
-        const unsigned int rightValue = CharacterValue(right, i, rightChar);
-        if (leftValue != rightValue)
-            return leftValue < rightValue ? -1 : 1;
-        i += leftChar;
-    }
-    if (leftLength == rightLength)
-        return 0;
-    return leftLength < rightLength ? -1 : 1;
 }
 
 bool EqualBytes(const CString& left, const char* right, int rightLength) {
@@ -113,26 +85,13 @@ CString& CString::operator+=(char ch) {
     return *this;
 }
 
-int CString::Compare(const char* text) const {
-    return CompareBytes(GetString(), GetLength(), text == nullptr ? "" : text, TextLength(text));
-}
-
-int CString::Find(const char* text, int start) const {
-    if (start < 0)
-        start = 0;
-    if (start > GetLength())
-        return -1;
+int CString::Find(const char* text) const {
     return FindAtCharacterStart(GetString(), GetLength(), text == nullptr ? "" : text,
-                                TextLength(text), 0, start);
+                                TextLength(text), 0, 0);
 }
 
 CString CString::Left(int count) const {
     return CString(GetString(), Clamp(count, 0, GetLength()));
-}
-
-CString CString::Right(int count) const {
-    count = Clamp(count, 0, GetLength());
-    return CString(GetString() + GetLength() - count, count);
 }
 
 CString CString::Mid(int first) const {
@@ -143,14 +102,6 @@ CString CString::Mid(int first, int count) const {
     first = Clamp(first, 0, GetLength());
     count = Clamp(count, 0, GetLength() - first);
     return CString(GetString() + first, count);
-}
-
-int CString::Insert(int index, const char* text) {
-    const int textLength = TextLength(text);
-    CheckedLength(static_cast<long long>(GetLength()) + textLength);
-    if (textLength > 0)
-        m_data.insert(Clamp(index, 0, GetLength()), text, textLength);
-    return GetLength();
 }
 
 int CString::Insert(int index, char ch) {
@@ -209,12 +160,6 @@ void CString::ReleaseBuffer(int newLength) {
     m_data.resize(newLength);
 }
 
-char* CString::GetBufferSetLength(int length) {
-    GetBuffer(length);
-    m_data.resize(length);
-    return &m_data[0];
-}
-
 CString operator+(const CString& left, const CString& right) {
     CString result(left);
     result += right;
@@ -227,24 +172,6 @@ CString operator+(const CString& left, const char* right) {
     return result;
 }
 
-CString operator+(const char* left, const CString& right) {
-    CString result(left);
-    result += right;
-    return result;
-}
-
-CString operator+(const CString& left, char right) {
-    CString result(left);
-    result += right;
-    return result;
-}
-
-CString operator+(char left, const CString& right) {
-    CString result(&left, 1);
-    result += right;
-    return result;
-}
-
 bool operator==(const CString& left, const CString& right) {
     return EqualBytes(left, right.GetString(), right.GetLength());
 }
@@ -253,18 +180,6 @@ bool operator==(const CString& left, const char* right) {
     return EqualBytes(left, right, TextLength(right));
 }
 
-bool operator==(const char* left, const CString& right) {
-    return right == left;
-}
-
-bool operator!=(const CString& left, const CString& right) {
-    return !(left == right);
-}
-
 bool operator!=(const CString& left, const char* right) {
     return !(left == right);
-}
-
-bool operator!=(const char* left, const CString& right) {
-    return !(right == left);
 }

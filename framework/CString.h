@@ -45,7 +45,6 @@ public:
 
     int GetLength() const { return static_cast<int>(m_data.size()); }
     bool IsEmpty() const { return m_data.empty(); }
-    void Empty() { m_data.clear(); }
 
     operator const char*() const { return m_data.c_str(); }
     const char* GetString() const { return m_data.c_str(); }
@@ -57,22 +56,16 @@ public:
     CString& operator+=(const char* text);
     CString& operator+=(char ch);
 
-    // Case-sensitive; in a double-byte code page orders by character value (lead * 256 + trail).
-    int Compare(const char* text) const;
-
-    // Matches start only at a character start per IsLeadByte, so a trail byte never begins one.
-    // Character boundaries are counted from position 0 whatever the start.
-    int Find(const char* text) const { return Find(text, 0); }
-    int Find(const char* text, int start) const;
+    // The first match that begins at a character start per IsLeadByte, so a trail byte never
+    // begins one; -1 when there is none.
+    int Find(const char* text) const;
 
     // Byte counts, clamped into the string; they may split a double-byte character.
     CString Left(int count) const;
-    CString Right(int count) const;
     CString Mid(int first) const;
     CString Mid(int first, int count) const;
 
-    // Both return the new length.
-    int Insert(int index, const char* text);
+    // Returns the new length.
     int Insert(int index, char ch);
 
     // Replaces non-overlapping occurrences left to right without searching the inserted text
@@ -84,7 +77,6 @@ public:
     char* GetBuffer(int minBufferLength);
     // -1 takes the length up to the first zero byte in the buffer.
     void ReleaseBuffer(int newLength = -1);
-    char* GetBufferSetLength(int length);
 
 private:
     using Storage = std::basic_string<char, std::char_traits<char>, ThrowingAllocator<char>>;
@@ -96,14 +88,11 @@ private:
 
 CString operator+(const CString& left, const CString& right);
 CString operator+(const CString& left, const char* right);
-CString operator+(const char* left, const CString& right);
-CString operator+(const CString& left, char right);
-CString operator+(char left, const CString& right);
+// Through operator const char*, these would compile as pointer arithmetic.
+CString operator+(const CString& left, char right) = delete;
+CString operator+(char left, const CString& right) = delete;
 
 // Byte equality; no case folding.
 bool operator==(const CString& left, const CString& right);
 bool operator==(const CString& left, const char* right);
-bool operator==(const char* left, const CString& right);
-bool operator!=(const CString& left, const CString& right);
 bool operator!=(const CString& left, const char* right);
-bool operator!=(const char* left, const CString& right);

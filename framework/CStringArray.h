@@ -10,8 +10,6 @@
 class CStringArray {
 public:
     int GetSize() const { return static_cast<int>(m_items.size()); }
-    int GetCount() const { return GetSize(); }
-    bool IsEmpty() const { return m_items.empty(); }
 
     // Returns the index of the new element.
     int Add(const CString& item) {
@@ -24,10 +22,7 @@ public:
     void RemoveAll() { m_items.clear(); }
 
     const CString& GetAt(int index) const { return m_items[CheckedIndex(index)]; }
-    CString& GetAt(int index) { return m_items[CheckedIndex(index)]; }
     const CString& operator[](int index) const { return GetAt(index); }
-    CString& operator[](int index) { return GetAt(index); }
-    void SetAt(int index, const CString& item) { GetAt(index) = item; }
 
 private:
     std::size_t CheckedIndex(int index) const {

@@ -4,13 +4,11 @@ namespace {
 
 constexpr int kMaxLeadByteBytes = 12;
 
-unsigned int g_codePage = 0;
 bool g_isLeadByte[256] = {};
 
 } // namespace
 
-void SetMultibyteCodePage(unsigned int codePage, const unsigned char* leadByteRanges) {
-    g_codePage = codePage;
+void SetMultibyteCodePage(const unsigned char* leadByteRanges) {
     for (bool& lead : g_isLeadByte)
         lead = false;
     if (leadByteRanges == nullptr)
@@ -23,10 +21,6 @@ void SetMultibyteCodePage(unsigned int codePage, const unsigned char* leadByteRa
         for (int byte = first; byte <= last; ++byte)
             g_isLeadByte[byte] = true;
     }
-}
-
-unsigned int GetMultibyteCodePage() {
-    return g_codePage;
 }
 
 bool IsLeadByte(unsigned char byte) {

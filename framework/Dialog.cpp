@@ -20,8 +20,6 @@ BOOL CWnd::DestroyWindow() {
     return destroyed;
 }
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_parent(parent) {}
-
 CDialog::~CDialog() {
     if (m_hWnd != nullptr && IsWindow(m_hWnd))
         CWnd::DestroyWindow();
@@ -43,7 +41,17 @@ BOOL CDialog::OnInitDialog() {
     return TRUE;
 }
 
+// An exception cannot unwind through the system's code that called the
+// procedure: the message then counts as not handled, and the window lives on.
 INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return HandleMessage(window, message, wParam, lParam);
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+INT_PTR CDialog::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         CDialog* dialog = reinterpret_cast<CDialog*>(lParam);
         SetWindowLongPtrA(window, DWLP_USER, lParam);

@@ -2,6 +2,7 @@
 // A window object and the modeless dialog built on it. The dialog keeps its
 // object in the window (handed over as the creation parameter), so that
 // WM_INITDIALOG reaches the virtual OnInitDialog of the most derived class.
+// No exception of a handler passes back through the system's window code.
 
 #include "framework/CmdTarget.h"
 
@@ -25,8 +26,8 @@ protected:
 
 class CDialog : public CWnd {
 public:
-    // Remembers the template and the parent; a modeless window is made by Create.
-    explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+    // A modeless window is made by Create.
+    CDialog() = default;
     // Destroys a window that still exists.
     ~CDialog() override;
     const MessageMap* GetMessageMap() const override;
@@ -41,10 +42,7 @@ public:
 protected:
     static const MessageMap messageMap;
 
-    // As given to the constructor.
-    UINT m_templateId;
-    CWnd* m_parent;
-
 private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };

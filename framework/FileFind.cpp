@@ -1,6 +1,6 @@
 #include "framework/FileFind.h"
 
-#include "settings/PathStrings.h"
+#include "framework/PathStrings.h"
 
 #include <cstring>
 
@@ -64,7 +64,11 @@ CString CFileFind::GetFilePath() const {
 }
 
 BOOL CFileFind::IsDirectory() const {
-    return (m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TRUE : FALSE;
+    return MatchesMask(FILE_ATTRIBUTE_DIRECTORY);
+}
+
+BOOL CFileFind::MatchesMask(DWORD mask) const {
+    return (m_current.dwFileAttributes & mask) != 0 ? TRUE : FALSE;
 }
 
 void CFileFind::Close() {

@@ -1,6 +1,7 @@
 #pragma once
 // Wildcard folder search with a look-ahead of one entry: FindNextFile makes
-// the next entry current and tells whether yet another one follows.
+// the next entry current and tells whether yet another one follows. The
+// object owns the platform's search and closes it on every way out.
 
 #include "framework/CString.h"
 
@@ -22,6 +23,8 @@ public:
     // The search folder followed by the current entry's name.
     CString GetFilePath() const;
     BOOL IsDirectory() const;
+    // True when the current entry carries any of the attribute bits in mask.
+    BOOL MatchesMask(DWORD mask) const;
     void Close();
 
 private:

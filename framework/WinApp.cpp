@@ -1,7 +1,7 @@
 #include "framework/WinApp.h"
 
-#include "framework/CodePage.h"
 #include "framework/CommandLine.h"
+#include "framework/SystemCodePage.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
@@ -28,21 +28,12 @@ void RestrictDllSearch() {
     SetDllDirectoryA("");
 }
 
-void UseAnsiCodePageForSearches() {
-    const UINT codePage = GetACP();
-    CPINFO info;
-    if (GetCPInfo(codePage, &info) && info.MaxCharSize > 1)
-        SetMultibyteCodePage(codePage, info.LeadByte);
-    else
-        SetMultibyteCodePage(codePage, nullptr);
-}
-
 } // namespace
 
 const MessageMap CWinApp::messageMap = {&CCmdTarget::messageMap, kWinAppEntries,
                                         sizeof(kWinAppEntries) / sizeof(kWinAppEntries[0])};
 
-CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) {
+CWinApp::CWinApp() {
     g_application = this;
 }
 
@@ -59,15 +50,6 @@ BOOL CWinApp::InitInstance() {
     return TRUE;
 }
 
-int CWinApp::Run() {
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    return ExitInstance();
-}
-
 int CWinApp::ExitInstance() {
     return 0;
 }
@@ -79,22 +61,19 @@ CWinApp* AfxGetApp() {
     return g_application;
 }
 
-int AfxWinMain(HINSTANCE instance) {
+int AfxWinMain() {
     RestrictDllSearch();
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return 0;
     // The exit code is 0 whatever happens; nothing of the system's own catches.
     try {
-        app->m_hInstance = instance;
         app->m_lpCmdLine = FindArgumentText(GetCommandLineA());
-        UseAnsiCodePageForSearches();
+        UseSystemCodePageForSearches();
         const UINT mode = SetErrorMode(0);
         SetErrorMode(mode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-        if (app->InitInstance())
-            app->Run();
-        else
-            app->ExitInstance();
+        app->InitInstance();
+        app->ExitInstance();
     } catch (...) {
     }
     return 0;

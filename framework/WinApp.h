@@ -10,21 +10,18 @@ const unsigned int ID_HELP = 0xE146;
 
 class CWinApp : public CCmdTarget {
 public:
-    // Registers the object as the application. The launcher reads no name, so
-    // none is derived when none is given.
-    explicit CWinApp(const char* appName = nullptr);
+    // Registers the object as the application.
+    CWinApp();
     ~CWinApp() override;
     const MessageMap* GetMessageMap() const override;
 
-    // The whole program for a launcher; TRUE would run the message loop.
+    // The whole program. No message loop follows, whatever it returns: the
+    // applications this framework serves have no main window.
     virtual BOOL InitInstance();
-    virtual int Run();
     virtual int ExitInstance();
 
     void OnHelp();
 
-    const char* m_pszAppName = nullptr;
-    HINSTANCE m_hInstance = nullptr;
     // Argument text: the command line less the program's name, never null.
     const char* m_lpCmdLine = "";
 
@@ -35,4 +32,4 @@ protected:
 CWinApp* AfxGetApp();
 
 // The framework's start-up and run of the registered application.
-int AfxWinMain(HINSTANCE instance);
+int AfxWinMain();

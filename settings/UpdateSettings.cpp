@@ -1,7 +1,6 @@
 #include "settings/UpdateSettings.h"
 
-#include "settings/ModulePath.h"
-#include "settings/PathStrings.h"
+#include "framework/PathStrings.h"
 
 #include <windows.h>
 
@@ -15,15 +14,10 @@ constexpr DWORD kUpdatePathCapacity = 260;
 constexpr DWORD kVersionIdCapacity = 256;
 constexpr DWORD kListCapacity = 1024;
 
-CString InstalledSettingsPath() {
-    CString modulePath;
-    return MakeModulePath(modulePath, kSettingsName);
-}
-
 // An empty update path leaves the bare name, which the profile functions look
 // for in their own default folder.
-CString PackageSettingsPath() {
-    return ReadUpdatePath() + kSettingsName;
+CString PackageSettingsPath(const CString& installedSettings) {
+    return ReadUpdatePath(installedSettings) + kSettingsName;
 }
 
 CString ReadSetting(const CString& file, const char* key, const char* defaultValue,
@@ -37,28 +31,32 @@ CString ReadSetting(const CString& file, const char* key, const char* defaultVal
 
 } // namespace
 
-CString ReadUpdatePath() {
-    const CString path =
-        ReadSetting(InstalledSettingsPath(), "updatepath", "", kUpdatePathCapacity);
+CString InstalledSettingsPath(const CString& launcherFolder) {
+    return JoinPath(launcherFolder, kSettingsName);
+}
+
+CString ReadUpdatePath(const CString& installedSettings) {
+    const CString path = ReadSetting(installedSettings, "updatepath", "", kUpdatePathCapacity);
     return path.IsEmpty() ? path : AddTrailingBackslash(path);
 }
 
-CString ReadInstalledVersionId() {
-    return ReadSetting(InstalledSettingsPath(), "verid", kMissing, kVersionIdCapacity);
+CString ReadInstalledVersionId(const CString& installedSettings) {
+    return ReadSetting(installedSettings, "verid", kMissing, kVersionIdCapacity);
 }
 
-CString ReadPackageVersionId() {
-    return ReadSetting(PackageSettingsPath(), "verid", kMissing, kVersionIdCapacity);
+CString ReadPackageVersionId(const CString& installedSettings) {
+    return ReadSetting(PackageSettingsPath(installedSettings), "verid", kMissing,
+                       kVersionIdCapacity);
 }
 
-CString ReadPackageFileList() {
-    return ReadSetting(PackageSettingsPath(), "files", kMissing, kListCapacity);
+CString ReadPackageFileList(const CString& installedSettings) {
+    return ReadSetting(PackageSettingsPath(installedSettings), "files", kMissing, kListCapacity);
 }
 
-CString ReadPackageFolderList() {
-    return ReadSetting(PackageSettingsPath(), "dirs", kMissing, kListCapacity);
+CString ReadPackageFolderList(const CString& installedSettings) {
+    return ReadSetting(PackageSettingsPath(installedSettings), "dirs", kMissing, kListCapacity);
 }
 
-void WriteInstalledVersionId(const CString& versionId) {
-    WritePrivateProfileStringA(kSection, "verid", versionId, InstalledSettingsPath());
+void WriteInstalledVersionId(const CString& installedSettings, const CString& versionId) {
+    WritePrivateProfileStringA(kSection, "verid", versionId, installedSettings);
 }

@@ -2,18 +2,25 @@
 // The two "options.ini" files, section "update": the installed one beside the
 // launcher ("updatepath", "verid") and the package one in the update folder
 // ("verid", "files", "dirs"; never written). Every call reads the file anew.
+//
+// installedSettings is the installed file's path. The package file is found
+// through it on every call, so an installed file replaced during a run leads
+// the next package read to the update folder that the new file names.
 
 #include "framework/CString.h"
 
+// The installed settings file of a launcher in launcherFolder.
+CString InstalledSettingsPath(const CString& launcherFolder);
+
 // "updatepath", ending in a backslash when not empty; empty when missing.
-CString ReadUpdatePath();
+CString ReadUpdatePath(const CString& installedSettings);
 // Installed "verid", or "none".
-CString ReadInstalledVersionId();
+CString ReadInstalledVersionId(const CString& installedSettings);
 // Package "verid", or "none".
-CString ReadPackageVersionId();
+CString ReadPackageVersionId(const CString& installedSettings);
 // Package "files", or "none".
-CString ReadPackageFileList();
+CString ReadPackageFileList(const CString& installedSettings);
 // Package "dirs", or "none".
-CString ReadPackageFolderList();
+CString ReadPackageFolderList(const CString& installedSettings);
 // Records the installed "verid"; the outcome is not examined.
-void WriteInstalledVersionId(const CString& versionId);
+void WriteInstalledVersionId(const CString& installedSettings, const CString& versionId);

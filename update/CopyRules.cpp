@@ -2,28 +2,12 @@
 
 #include "framework/CodePage.h"
 
-#include <cstring>
-
 namespace {
 
-int CharacterLength(const CString& text, int position) {
-    return position + 1 < text.GetLength() && IsLeadByte(static_cast<unsigned char>(text[position]))
-               ? 2
-               : 1;
-}
-
-// Start of the last character, or -1 for the empty string.
-int LastCharacterStart(const CString& text) {
-    int last = -1;
-    for (int position = 0; position < text.GetLength(); position += CharacterLength(text, position))
-        last = position;
-    return last;
-}
-
-bool IsSeparatorAt(const CString& text, int position, bool slashToo) {
-    if (CharacterLength(text, position) != 1)
+bool IsSeparatorAt(const CString& text, int position) {
+    if (CharacterLengthAt(text.GetString(), text.GetLength(), position) != 1)
         return false;
-    return text[position] == '\\' || (slashToo && text[position] == '/');
+    return text[position] == '\\' || text[position] == '/';
 }
 
 char AsciiLower(char c) {
@@ -32,41 +16,13 @@ char AsciiLower(char c) {
 
 } // namespace
 
-bool EndsInSeparator(const CString& path) {
-    const int last = LastCharacterStart(path);
-    return last >= 0 && IsSeparatorAt(path, last, false);
-}
-
-CString JoinName(const CString& folder, const CString& name) {
-    CString result(folder);
-    if (!EndsInSeparator(result))
-        result += '\\';
-    result += name;
-    return result;
-}
-
-CString WithoutTrailingSeparator(const CString& path) {
-    return EndsInSeparator(path) ? path.Left(path.GetLength() - 1) : path;
-}
-
-CString LastComponent(const CString& path) {
-    const CString body = WithoutTrailingSeparator(path);
-    int start = 0;
-    for (int position = 0; position < body.GetLength();
-         position += CharacterLength(body, position)) {
-        if (IsSeparatorAt(body, position, false))
-            start = position + 1;
-    }
-    return start == 0 ? path : path.Mid(start);
-}
-
 bool LeavesFolder(const CString& relative) {
     int depth = 0;
     int segmentStart = 0;
     const int length = relative.GetLength();
     for (int position = 0; position <= length;) {
         const bool atEnd = position == length;
-        if (atEnd || IsSeparatorAt(relative, position, true)) {
+        if (atEnd || IsSeparatorAt(relative, position)) {
             const CString segment = relative.Mid(segmentStart, position - segmentStart);
             if (segment == "..")
                 --depth;
@@ -79,7 +35,7 @@ bool LeavesFolder(const CString& relative) {
             segmentStart = position + 1;
             position += 1;
         } else {
-            position += CharacterLength(relative, position);
+            position += CharacterLengthAt(relative.GetString(), length, position);
         }
     }
     return false;

@@ -1,10 +1,6 @@
 #pragma once
-// Path decisions of the copy engine that need no file system.
-//
-// Unlike the byte-wise path functions, these step over double-byte characters
-// whole: in code page 932 the second byte of a character can be 0x5C, and
-// taking it for a separator would put copies under wrong names or outside the
-// folder they belong in.
+// Decisions of the copy engine that need no file system: the path limits it
+// keeps, where a parent step leads, and its temporary names.
 
 #include "framework/CString.h"
 
@@ -22,19 +18,6 @@ constexpr int kMaxNewFolderBytes = 247;
 CString CopyTempNameFor(unsigned long processId);
 // The search pattern that finds temporary copies of any launcher.
 constexpr const char* kCopyTempPattern = "~ldr????.tmp";
-
-// True when the last character of path is a backslash (not a trail byte).
-bool EndsInSeparator(const CString& path);
-
-// folder, a backslash unless folder already ends in one, name.
-CString JoinName(const CString& folder, const CString& name);
-
-// What follows the last backslash character; a trailing backslash belongs to
-// the result. Without an earlier backslash: the whole path.
-CString LastComponent(const CString& path);
-
-// The path without one trailing backslash character.
-CString WithoutTrailingSeparator(const CString& path);
 
 // True when a folder reached by following relative from some folder F would
 // not lie inside F or be F itself: its "." and ".." steps, with "\" or "/"

@@ -4,8 +4,7 @@
 
 const MessageMap CDlgUpdateBox::messageMap = {&CDialog::messageMap, nullptr, 0};
 
-// The window itself is made without a parent, whatever the object was given.
-CDlgUpdateBox::CDlgUpdateBox(CWnd* parent) : CDialog(IDD_UPDATE_BOX, parent) {
+CDlgUpdateBox::CDlgUpdateBox() {
     Create(IDD_UPDATE_BOX);
 }
 

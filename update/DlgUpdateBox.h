@@ -9,7 +9,7 @@ class CDlgUpdateBox : public CDialog {
 public:
     // Creates the window at once, modeless, with no parent and so no owner.
     // Whether a window came about is not examined: the update runs regardless.
-    explicit CDlgUpdateBox(CWnd* parent = nullptr);
+    CDlgUpdateBox();
     ~CDlgUpdateBox() override;
     const MessageMap* GetMessageMap() const override;
     BOOL OnInitDialog() override;

@@ -1,6 +1,7 @@
 #include "update/CopyEngine.h"
 
-#include "settings/PathStrings.h"
+#include "framework/FileFind.h"
+#include "framework/PathStrings.h"
 #include "update/CopyPlatform.h"
 #include "update/CopyRules.h"
 
@@ -22,18 +23,18 @@ void RemoveTempCopy(const CString& temp) {
 
 // Temporary copies that stopped runs left in folder, so that they never pile up.
 void RemoveLeftoverTempCopies(const CString& folder) {
-    const CString pattern = JoinName(folder, kCopyTempPattern);
+    const CString pattern = JoinPath(folder, kCopyTempPattern);
     if (!FullPathFits(pattern, kMaxPathBytes))
         return;
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(pattern, &data);
-    if (search == INVALID_HANDLE_VALUE)
+    CFileFind finder;
+    if (!finder.FindFile(pattern))
         return;
-    do {
-        if (IsCopyTempName(data.cFileName))
-            RemoveTempCopy(JoinName(folder, data.cFileName));
-    } while (FindNextFileA(search, &data));
-    FindClose(search);
+    for (bool more = true; more;) {
+        more = finder.FindNextFile() != FALSE;
+        const CString name = finder.GetFileName();
+        if (IsCopyTempName(name))
+            RemoveTempCopy(JoinPath(folder, name));
+    }
 }
 
 // Copies source beside destination under this launcher's temporary name and
@@ -71,27 +72,13 @@ bool CopyReplacing(const CString& source, const CString& destination) {
 bool CopyOnto(const CString& source, const CString& destination) {
     if (!FullPathFits(source, kMaxPathBytes) || !FullPathFits(destination, kMaxPathBytes))
         return false;
-    if (IsCopyTempName(LastComponent(destination)))
+    if (IsCopyTempName(LastPathComponent(destination)))
         return false;
     ClearReadOnly(destination);
     return CopyReplacing(source, destination);
 }
 
 } // namespace
-
-bool FullPathFits(const CString& path, int maxBytes) {
-    if (path.GetLength() > maxBytes)
-        return false;
-    char fullPath[MAX_PATH];
-    const DWORD length = GetFullPathNameA(path, MAX_PATH, fullPath, nullptr);
-    return length > 0 && length <= static_cast<DWORD>(maxBytes);
-}
-
-void ClearReadOnly(const CString& path) {
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES)
-        SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-}
 
 bool CopyListedFiles(const CString& sourceFolder, const CStringArray& names,
                      const CString& target) {
@@ -101,8 +88,8 @@ bool CopyListedFiles(const CString& sourceFolder, const CStringArray& names,
         RemoveLeftoverTempCopies(target);
     for (int i = 0; i < count; ++i) {
         const CString& name = names[i];
-        const CString destination = JoinName(target, name);
-        const CString source = JoinName(sourceFolder, name);
+        const CString destination = JoinPath(target, name);
+        const CString source = JoinPath(sourceFolder, name);
         if (count == 1 && CopyOnto(source, target))
             continue;
         if (!CopyOnto(source, destination))

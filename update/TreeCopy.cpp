@@ -1,5 +1,8 @@
 #include "update/CopyEngine.h"
 
+#include "framework/FileFind.h"
+#include "framework/Handle.h"
+#include "framework/PathStrings.h"
 #include "update/CopyPlatform.h"
 #include "update/CopyRules.h"
 
@@ -16,13 +19,13 @@ struct FolderId {
 };
 
 bool GetFolderId(const CString& path, FolderId& id) {
-    HANDLE folder = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE)
+    const CHandle folder(CreateFileA(path, 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.IsValid())
         return false;
     BY_HANDLE_FILE_INFORMATION information;
-    const bool known = GetFileInformationByHandle(folder, &information) != FALSE;
-    CloseHandle(folder);
+    const bool known = GetFileInformationByHandle(folder.Get(), &information) != FALSE;
     // Some file systems report no index at all; such a folder cannot be told apart.
     if (!known || (information.nFileIndexHigh == 0 && information.nFileIndexLow == 0))
         return false;
@@ -33,12 +36,11 @@ bool GetFolderId(const CString& path, FolderId& id) {
 // Only a link can lead back up the tree. The search reports it as a folder
 // with the reparse-point attribute.
 bool IsLink(const CString& path) {
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(path, &data);
-    if (search == INVALID_HANDLE_VALUE)
+    CFileFind finder;
+    if (!finder.FindFile(path))
         return false;
-    FindClose(search);
-    return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    finder.FindNextFile();
+    return finder.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT) != FALSE;
 }
 
 // The source folders of one descent, innermost first. A folder's identity is
@@ -68,7 +70,7 @@ bool IsAncestor(const FolderId& id, const Ancestor* chain) {
 // existence; the current folder is put back at once. When the current folder
 // is too long to be saved it is left alone and the attributes decide instead.
 bool MakeSureFolderExists(const CString& newFolder) {
-    const CString folder = WithoutTrailingSeparator(newFolder);
+    const CString folder = WithoutTrailingBackslash(newFolder);
     char saved[MAX_PATH];
     const DWORD savedLength = GetCurrentDirectoryA(MAX_PATH, saved);
     if (savedLength > 0 && savedLength < MAX_PATH) {
@@ -88,24 +90,24 @@ bool MakeSureFolderExists(const CString& newFolder) {
 // sub-folder's whole tree in turn. A sub-folder that is one of the folders
 // being copied already (a link back up) is passed over, so link loops end.
 void CopyTree(const CString& sourceFolder, const CString& targetFolder, const Ancestor* ancestors) {
-    const CString component = LastComponent(sourceFolder);
+    const CString component = LastPathComponent(sourceFolder);
     // ".." would name the target's parent: nothing is copied outside the target.
     if (LeavesFolder(component))
         return;
-    const CString newFolder = JoinName(targetFolder, component);
+    const CString newFolder = JoinPath(targetFolder, component);
     if (!MakeSureFolderExists(newFolder))
         return;
 
     CString searchFolder;
     CStringArray fileNames;
     CStringArray folderNames;
-    if (ListFolder(JoinName(sourceFolder, "*.*"), searchFolder, fileNames, folderNames) == 0)
+    if (ListFolder(JoinPath(sourceFolder, "*.*"), searchFolder, fileNames, folderNames) == 0)
         return;
     CopyListedFiles(searchFolder, fileNames, newFolder);
 
     const Ancestor self = {searchFolder, ancestors, false, false, {}};
     for (int i = 0; i < folderNames.GetSize(); ++i) {
-        const CString subFolder = JoinName(searchFolder, folderNames[i]);
+        const CString subFolder = JoinPath(searchFolder, folderNames[i]);
         FolderId id;
         if (IsLink(subFolder) && GetFolderId(subFolder, id) && IsAncestor(id, &self))
             continue;
@@ -125,7 +127,7 @@ void CopyMatchingFiles(const CString& pattern, const CString& targetFolder, bool
     if (!recurse)
         return;
     for (int i = 0; i < folderNames.GetSize(); ++i)
-        CopyTree(JoinName(searchFolder, folderNames[i]), targetFolder, nullptr);
+        CopyTree(JoinPath(searchFolder, folderNames[i]), targetFolder, nullptr);
 }
 
 void CopyFolderTree(const CString& sourceFolder, const CString& targetFolder) {

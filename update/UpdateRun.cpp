@@ -1,8 +1,6 @@
 #include "update/UpdateRun.h"
 
-#include "app/MessagePump.h"
-#include "settings/ModulePath.h"
-#include "settings/PathStrings.h"
+#include "framework/MessagePump.h"
 #include "settings/UpdateSettings.h"
 #include "update/CopyEngine.h"
 #include "update/DlgUpdateBox.h"
@@ -10,43 +8,27 @@
 
 #include <memory>
 
-namespace {
-
-// The folder of the running executable, with a trailing backslash; never the
-// current folder.
-CString LauncherFolder() {
-    CString modulePath;
-    MakeModulePath(modulePath, "");
-    CString folder;
-    CString name;
-    SplitPath(modulePath, folder, name);
-    return folder;
-}
-
-} // namespace
-
-void RunAutomatedUpdate() {
-    std::unique_ptr<CDlgUpdateBox> box(new CDlgUpdateBox(nullptr));
+void RunAutomatedUpdate(const CString& launcherFolder, const CString& installedSettings) {
+    std::unique_ptr<CDlgUpdateBox> box(new CDlgUpdateBox());
     // The only time during the run that the box gets to paint.
     PumpMessagesFor(250);
 
     // Read once: the folder entries below still come from this folder even
     // when the files have replaced the installed settings.
-    const CString updatePath = ReadUpdatePath();
-    const CString targetFolder = LauncherFolder();
+    const CString updatePath = ReadUpdatePath(installedSettings);
     char workBuffer[kUpdateListBufferSize];
 
-    const CStringArray files =
-        SplitUpdateList(ReadPackageFileList(), kFileListBound, workBuffer, sizeof(workBuffer));
+    const CStringArray files = SplitUpdateList(ReadPackageFileList(installedSettings),
+                                               kFileListBound, workBuffer, sizeof(workBuffer));
     for (int i = 0; i < files.GetSize(); ++i)
-        CopyMatchingFiles(updatePath + files[i], targetFolder, true);
+        CopyMatchingFiles(updatePath + files[i], launcherFolder, true);
 
     // Only now: the files just copied may have brought a new installed
     // settings file, and with it another package settings file.
-    const CStringArray folders =
-        SplitUpdateList(ReadPackageFolderList(), kFolderListBound, workBuffer, sizeof(workBuffer));
+    const CStringArray folders = SplitUpdateList(ReadPackageFolderList(installedSettings),
+                                                 kFolderListBound, workBuffer, sizeof(workBuffer));
     for (int i = 0; i < folders.GetSize(); ++i)
-        CopyFolderTree(updatePath + folders[i], targetFolder);
+        CopyFolderTree(updatePath + folders[i], launcherFolder);
 
     box.reset();
 }

@@ -8,9 +8,9 @@ class CodePage932Scope {
 public:
     CodePage932Scope() {
         static const unsigned char kLeadBytes932[12] = {0x81, 0x9F, 0xE0, 0xFC, 0, 0};
-        SetMultibyteCodePage(932, kLeadBytes932);
+        SetMultibyteCodePage(kLeadBytes932);
     }
-    ~CodePage932Scope() { SetMultibyteCodePage(1252, nullptr); }
+    ~CodePage932Scope() { SetMultibyteCodePage(nullptr); }
     CodePage932Scope(const CodePage932Scope&) = delete;
     CodePage932Scope& operator=(const CodePage932Scope&) = delete;
 };

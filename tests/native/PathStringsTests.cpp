@@ -1,4 +1,4 @@
-#include "settings/PathStrings.h"
+#include "framework/PathStrings.h"
 
 #include "tests/native/CodePageScope.h"
 
@@ -65,6 +65,7 @@ TEST(JoinPath, PutsExactlyOneAddedBackslashBetween) {
         {"C:\\Pkg\\", "\\data", "C:\\Pkg\\\\data"},
         {"C:\\Pkg", "", "C:\\Pkg\\"},
         {"C:\\Pkg", "my file.txt", "C:\\Pkg\\my file.txt"},
+        {"C:\\App\\", "*.*", "C:\\App\\*.*"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
@@ -83,16 +84,34 @@ TEST(LastPathComponent, TakesWhatFollowsTheLastBackslash) {
         {"", ""},
         {"res\\img", "img"},
         {"D:\\Pkg\\..", ".."},
+        {"D:\\Pkg\\my dir.v2", "my dir.v2"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(LastPathComponent(c.first), c.second) << c.first;
+}
+
+TEST(TrailingBackslash, IsTheLastCharacter) {
+    const struct {
+        const char* path;
+        bool ends;
+        const char* without;
+    } cases[] = {
+        {"C:\\App\\", true, "C:\\App"},
+        {"C:\\App", false, "C:\\App"},
+        {"\\", true, ""},
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EndsInBackslash(c.path), c.ends) << c.path;
+        EXPECT_STREQ(WithoutTrailingBackslash(c.path), c.without) << c.path;
+    }
 }
 
 TEST(CutAtLastBackslash, RemovesTheLastComponentAndItsBackslash) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\Apps\\Suite\\loader.exe", "C:\\Apps\\Suite"},
         {"C:\\loader.exe", "C:"},
-        {"\\loader.exe", ""}, // the first byte is never examined
+        {"\\loader.exe", ""},
         {"loader.exe", ""},
         {"", ""},
         {"C:\\Apps\\", "C:\\Apps"},
@@ -104,16 +123,16 @@ TEST(CutAtLastBackslash, RemovesTheLastComponentAndItsBackslash) {
     }
 }
 
-// In a double-byte code page the byte-wise functions take a trail byte 0x5C for
-// a separator and the character-aware split does not.
-TEST(PathStringsDoubleByte, TrailByteIsASeparatorOnlyForByteWiseFunctions) {
+// In a double-byte code page the second byte of a character is never a
+// separator, whichever function looks: a launcher named 表示.exe has the
+// folder it lies in, and a folder ending in ソ gets its backslash.
+TEST(PathStringsDoubleByte, TrailByteIsNoSeparatorForAnyFunction) {
     CodePage932Scope cp932;
 
     CString folder("f"), name("n");
     SplitPath("C:\\" SO "\\x", folder, name);
     EXPECT_STREQ(folder, "C:\\" SO "\\");
     EXPECT_STREQ(name, "x");
-
     for (const char* onlyTrailByte : {"C:" HYO "x", HYO}) {
         CString kept("kept"), keptName("kept");
         SplitPath(onlyTrailByte, kept, keptName);
@@ -121,21 +140,33 @@ TEST(PathStringsDoubleByte, TrailByteIsASeparatorOnlyForByteWiseFunctions) {
         EXPECT_STREQ(keptName, "kept") << onlyTrailByte;
     }
 
-    EXPECT_STREQ(AddTrailingBackslash("C:\\" SO), "C:\\" SO);
-    EXPECT_STREQ(JoinPath("C:\\" SO, "x"), "C:\\" SO "x");
-    EXPECT_STREQ(LastPathComponent("C:\\ab" HYO "cd"), "cd");
-    EXPECT_STREQ(LastPathComponent("C:\\a" HYO), "a" HYO);
+    EXPECT_STREQ(AddTrailingBackslash("\\\\server\\" SO), "\\\\server\\" SO "\\");
+    EXPECT_STREQ(AddTrailingBackslash("C:\\" SO "\\"), "C:\\" SO "\\");
+    EXPECT_STREQ(JoinPath("C:\\App\\" SO, "x"), "C:\\App\\" SO "\\x");
+    EXPECT_STREQ(JoinPath("C:\\App\\" SO "\\", "x"), "C:\\App\\" SO "\\x");
+    EXPECT_FALSE(EndsInBackslash("C:\\" SO));
+    EXPECT_STREQ(WithoutTrailingBackslash("C:\\" SO), "C:\\" SO);
 
-    std::string buffer = "C:\\App\\" SO "x.exe";
-    CutAtLastBackslash(&buffer[0]);
-    EXPECT_STREQ(buffer.c_str(), "C:\\App\\\x83");
+    const std::pair<const char*, const char*> components[] = {
+        {"D:\\Pkg\\" HYO "x", HYO "x"}, {"D:\\Pkg\\" SO, SO}, {"D:\\Pkg\\" SO "\\", SO "\\"},
+        {"D:\\" SO "\\" HYO, HYO},      {SO HYO, SO HYO},     {"C:\\ab" HYO "cd", "ab" HYO "cd"},
+    };
+    for (const auto& c : components)
+        EXPECT_STREQ(LastPathComponent(c.first), c.second) << c.first;
+
+    std::string launcher = "C:\\App " SO "\\" HYO "\x8E\xA6.exe";
+    CutAtLastBackslash(&launcher[0]);
+    EXPECT_STREQ(launcher.c_str(), "C:\\App " SO);
 }
 
-TEST(PathStringsDoubleByte, SplitPathInSingleByteCodePageCutsAtTheTrailByte) {
+// Without lead bytes every 0x5C is a backslash.
+TEST(PathStringsDoubleByte, SingleByteCodePageCutsAtEvery5C) {
     CString folder, name;
     SplitPath("C:" HYO "x", folder, name);
     EXPECT_STREQ(folder, "C:\x95\\");
     EXPECT_STREQ(name, "x");
+    EXPECT_STREQ(LastPathComponent("C:\\a" HYO "b"), "b");
+    EXPECT_TRUE(EndsInBackslash("C:\\" SO));
 }
 
 } // namespace

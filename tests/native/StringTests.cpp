@@ -21,101 +21,75 @@
 
 namespace {
 
-int Sign(int value) {
-    return (value > 0) - (value < 0);
-}
-
 // Shift_JIS lead bytes as GetCPInfo reports them.
 const unsigned char kShiftJisLeadBytes[] = {0x81, 0x9F, 0xE0, 0xFC, 0, 0};
 
 class SingleByte : public ::testing::Test {
 protected:
-    void SetUp() override { SetMultibyteCodePage(0, nullptr); }
+    void SetUp() override { SetMultibyteCodePage(nullptr); }
 };
 
 class CodePage932 : public ::testing::Test {
 protected:
-    void SetUp() override { SetMultibyteCodePage(932, kShiftJisLeadBytes); }
-    void TearDown() override { SetMultibyteCodePage(0, nullptr); }
+    void SetUp() override { SetMultibyteCodePage(kShiftJisLeadBytes); }
+    void TearDown() override { SetMultibyteCodePage(nullptr); }
 };
 
 struct FindCase {
     const char* text;
     const char* sought;
-    int start;
     int expected;
 };
 
 void ExpectFinds(const FindCase* cases, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const FindCase& c = cases[i];
-        SCOPED_TRACE(testing::Message() << "case " << i << " start " << c.start);
-        const CString text(c.text);
-        EXPECT_EQ(c.expected, text.Find(c.sought, c.start));
-        if (c.start == 0) {
-            EXPECT_EQ(c.expected, text.Find(c.sought));
-        }
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        EXPECT_EQ(c.expected, CString(c.text).Find(c.sought));
     }
 }
 
-TEST_F(SingleByte, FindReturnsFirstMatchAtOrAfterClampedStart) {
+TEST_F(SingleByte, FindReturnsTheFirstMatch) {
     const FindCase cases[] = {
-        {"abcabc", "bc", 0, 1},
-        {"abcabc", "bc", 1, 1},
-        {"abcabc", "bc", 2, 4},
-        {"abcabc", "bc", 5, -1},
-        {"abcabc", "a", -5, 0},
-        {"abcabc", "a", INT_MIN, 0},
-        {"abcabc", "a", INT_MAX, -1},
-        {"abc", "abc", 0, 0},
-        {"abc", "abcd", 0, -1},
-        {"abc", "ABC", 0, -1},
-        {"abc", "c", 3, -1},
-        {"abc", "", 0, 0},
-        {"abc", "", 2, 2},
-        {"abc", "", 3, 3},
-        {"abc", "", 4, -1},
-        {"abc", nullptr, 0, 0},
-        {"", "", 0, 0},
-        {"", "a", 0, -1},
-        {"", "", 1, -1},
-        {"aab", "ab", 0, 1},
+        {"abcabc", "bc", 1},
+        {"abc", "abc", 0},
+        {"abc", "abcd", -1},
+        {"abc", "ABC", -1},
+        {"abc", "", 0},
+        {"abc", nullptr, 0},
+        {"", "", 0},
+        {"", "a", -1},
+        {"aab", "ab", 1},
         // Without lead bytes every byte starts a character.
-        {"\x83\x5C", "\\", 0, 1},
-        {"\x81\x81\x5C", "\x81\x5C", 0, 1},
+        {"\x83\x5C", "\\", 1},
+        {"\x81\x81\x5C", "\x81\x5C", 1},
     };
     ExpectFinds(cases, sizeof cases / sizeof cases[0]);
 }
 
 TEST_F(CodePage932, FindNeverMatchesOnTrailByte) {
     const FindCase cases[] = {
-        {"\x83\x5C", "\\", 0, -1},
-        {"\x95\x5C", "\\", 0, -1},
-        {"\x83\x5C\\", "\\", 0, 2},
+        {"\x83\x5C", "\\", -1},
+        {"\x95\x5C", "\\", -1},
+        {"\x83\x5C\\", "\\", 2},
         {"\x95\x5C"
          "a\\",
-         "\\", 0, 3},
-        {"\x83\x5C\x83\x5C", "\x5C\x83", 0, -1},
-        {"a\x83\x5C", "\x83\x5C", 0, 1},
+         "\\", 3},
+        {"\x83\x5C\x83\x5C", "\x5C\x83", -1},
+        {"a\x83\x5C", "\x83\x5C", 1},
         // A lead-byte value in trail position belongs to the preceding character.
-        {"\x81\x81\x5C", "\\", 0, 2},
-        {"\x81\x81\x5C", "\x81\x5C", 0, -1},
+        {"\x81\x81\x5C", "\\", 2},
+        {"\x81\x81\x5C", "\x81\x5C", -1},
         // 0xB6 is a single-byte half-width katakana.
-        {"\xB6\x5C", "\\", 0, 1},
-        // A start on a trail byte moves on to the next character.
-        {"\x83\x5C\\", "\\", 1, 2},
-        {"\x83\x5C", "\\", 1, -1},
-        {"\x83\x5C", "", 1, 2},
-        {"\x83\x5C\x83\x5C", "\x83\x5C", 1, 2},
+        {"\xB6\x5C", "\\", 1},
         // A lead byte as the last byte is a character of its own.
-        {"ab\x83", "\x83", 0, 2},
-        {"\x83", "\x83", 0, 0},
-        {"\x83\x5C\x83", "\x83", 1, 2},
+        {"ab\x83", "\x83", 2},
+        {"\x83", "\x83", 0},
     };
     ExpectFinds(cases, sizeof cases / sizeof cases[0]);
 }
 
-enum class Slice { Left, Right, MidFrom, MidCount };
+enum class Slice { Left, MidFrom, MidCount };
 
 struct SliceCase {
     Slice slice;
@@ -128,8 +102,6 @@ CString Apply(const CString& text, const SliceCase& c) {
     switch (c.slice) {
     case Slice::Left:
         return text.Left(c.count);
-    case Slice::Right:
-        return text.Right(c.count);
     case Slice::MidFrom:
         return text.Mid(c.first);
     case Slice::MidCount:
@@ -147,11 +119,6 @@ TEST(CStringSlices, ClampIntoTheString) {
         {Slice::Left, 0, 6, "abcdef"},
         {Slice::Left, 0, 7, "abcdef"},
         {Slice::Left, 0, INT_MAX, "abcdef"},
-        {Slice::Right, 0, -1, ""},
-        {Slice::Right, 0, 0, ""},
-        {Slice::Right, 0, 2, "ef"},
-        {Slice::Right, 0, 6, "abcdef"},
-        {Slice::Right, 0, INT_MAX, "abcdef"},
         {Slice::MidFrom, INT_MIN, 0, "abcdef"},
         {Slice::MidFrom, -3, 0, "abcdef"},
         {Slice::MidFrom, 0, 0, "abcdef"},
@@ -182,7 +149,6 @@ TEST(CStringSlices, ClampIntoTheString) {
 TEST_F(CodePage932, SlicesCountBytesNotCharacters) {
     const CString text("\x83\x5Cx");
     EXPECT_STREQ("\x83", text.Left(1));
-    EXPECT_STREQ("\x5Cx", text.Right(2));
     EXPECT_STREQ("\x5C", text.Mid(1, 1));
 }
 
@@ -192,21 +158,6 @@ struct InsertCase {
     const char* inserted;
     const char* expected;
 };
-
-TEST(CStringInsert, TextGoesBeforeTheClampedIndex) {
-    const InsertCase cases[] = {
-        {"abc", 0, "X", "Xabc"},       {"abc", 1, "XY", "aXYbc"},     {"abc", 3, "X", "abcX"},
-        {"abc", -2, "X", "Xabc"},      {"abc", INT_MIN, "X", "Xabc"}, {"abc", 10, "X", "abcX"},
-        {"abc", INT_MAX, "X", "abcX"}, {"abc", 1, "", "abc"},         {"abc", 1, nullptr, "abc"},
-        {"", 0, "ab", "ab"},           {"", 5, "ab", "ab"},
-    };
-    for (const InsertCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.text << " at " << c.index);
-        CString text(c.text);
-        EXPECT_EQ(static_cast<int>(std::strlen(c.expected)), text.Insert(c.index, c.inserted));
-        EXPECT_STREQ(c.expected, text);
-    }
-}
 
 TEST(CStringInsert, CharacterGoesBeforeTheClampedIndex) {
     const InsertCase cases[] = {
@@ -219,12 +170,6 @@ TEST(CStringInsert, CharacterGoesBeforeTheClampedIndex) {
         EXPECT_EQ(static_cast<int>(std::strlen(c.expected)), text.Insert(c.index, c.inserted[0]));
         EXPECT_STREQ(c.expected, text);
     }
-}
-
-TEST(CStringInsert, OwnTextCanBeInserted) {
-    CString text("abc");
-    EXPECT_EQ(6, text.Insert(1, text.GetString()));
-    EXPECT_STREQ("aabcbc", text);
 }
 
 struct ReplaceCase {
@@ -285,50 +230,37 @@ TEST(CStringReplace, NewTextMayBeTheStringItself) {
     EXPECT_STREQ("aab", text);
 }
 
-struct CompareCase {
+struct EqualityCase {
     const char* left;
     const char* right;
-    int sign;
+    bool equal;
 };
 
-void ExpectComparisons(const CompareCase* cases, std::size_t count) {
+void ExpectEqualities(const EqualityCase* cases, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        const CompareCase& c = cases[i];
+        const EqualityCase& c = cases[i];
         SCOPED_TRACE(testing::Message() << "case " << i);
         const CString left(c.left);
         const CString right(c.right);
-        const bool equal = c.sign == 0;
-        EXPECT_EQ(c.sign, Sign(left.Compare(c.right)));
-        EXPECT_EQ(-c.sign, Sign(right.Compare(c.left)));
-        EXPECT_EQ(equal, left == right);
-        EXPECT_EQ(equal, left == c.right);
-        EXPECT_EQ(equal, c.left == right);
-        EXPECT_EQ(!equal, left != right);
-        EXPECT_EQ(!equal, left != c.right);
-        EXPECT_EQ(!equal, c.left != right);
+        EXPECT_EQ(c.equal, left == right);
+        EXPECT_EQ(c.equal, left == c.right);
+        EXPECT_EQ(!c.equal, left != c.right);
     }
 }
 
-TEST_F(SingleByte, CompareAndEqualityAreCaseSensitiveUnsignedByteOrder) {
-    const CompareCase cases[] = {
-        {"abc", "abc", 0}, {"abc", "abd", -1},  {"ab", "abc", -1},
-        {"", "", 0},       {"", "a", -1},       {"abc", "ABC", 1},
-        {"\x80", "a", 1},  {"\xFF", "\x01", 1}, {"\x81\x40", "\xA0", -1},
+TEST_F(SingleByte, EqualityIsCaseSensitiveAndExact) {
+    const EqualityCase cases[] = {
+        {"abc", "abc", true},
+        {"abc", "abd", false},
+        {"ab", "abc", false},
+        {"", "", true},
+        {"", "a", false},
+        {"abc", "ABC", false},
+        {"none", "NONE", false},
+        {"\x81\x40", "\x81\x40", true},
+        {"\x81\x40", "\x81\x41", false},
     };
-    ExpectComparisons(cases, sizeof cases / sizeof cases[0]);
-}
-
-TEST_F(CodePage932, CompareOrdersByCharacterValue) {
-    const CompareCase cases[] = {
-        {"\x81\x40", "\x81\x40", 0},
-        {"\x81\x40", "\x81\x41", -1},
-        // 0x8140 against the single-byte 0xA0: byte order would say the opposite.
-        {"\x81\x40", "\xA0", 1},
-        {"a\x81\x40", "a\xA0", 1},
-        {"\x81", "\x81\x40", -1},
-        {"\x81", "\xA0", -1},
-    };
-    ExpectComparisons(cases, sizeof cases / sizeof cases[0]);
+    ExpectEqualities(cases, sizeof cases / sizeof cases[0]);
 }
 
 TEST(CStringEquality, CoversEveryByteIncludingZeros) {
@@ -337,7 +269,6 @@ TEST(CStringEquality, CoversEveryByteIncludingZeros) {
     EXPECT_FALSE(withZero == CString("a\0c", 3));
     EXPECT_TRUE(withZero == CString("a\0b", 3));
     EXPECT_FALSE(withZero == "a");
-    EXPECT_GT(withZero.Compare("a"), 0);
 }
 
 TEST(CStringEquality, NullTextIsEmpty) {
@@ -345,8 +276,6 @@ TEST(CStringEquality, NullTextIsEmpty) {
     const CString text("a");
     EXPECT_TRUE(empty == nullptr);
     EXPECT_FALSE(text == nullptr);
-    EXPECT_EQ(0, empty.Compare(nullptr));
-    EXPECT_GT(text.Compare(nullptr), 0);
 }
 
 TEST(CStringConstruction, NullAndLengths) {
@@ -387,10 +316,6 @@ TEST(CStringValueSemantics, CopiesAreIndependent) {
     EXPECT_STREQ("bc", original);
     original = static_cast<const char*>(nullptr);
     EXPECT_TRUE(original.IsEmpty());
-
-    moved.Empty();
-    EXPECT_TRUE(moved.IsEmpty());
-    EXPECT_STREQ("", moved);
 }
 
 TEST(CStringConcatenation, AllOperandCombinations) {
@@ -398,8 +323,6 @@ TEST(CStringConcatenation, AllOperandCombinations) {
     EXPECT_STREQ("abab", ab + ab);
     EXPECT_STREQ("abc", ab + "c");
     EXPECT_STREQ("cab", "c" + ab);
-    EXPECT_STREQ("abc", ab + 'c');
-    EXPECT_STREQ("cab", 'c' + ab);
     EXPECT_STREQ("ab", ab + static_cast<const char*>(nullptr));
     EXPECT_STREQ("ab", static_cast<const char*>(nullptr) + ab);
     EXPECT_STREQ("ab", ab);
@@ -455,19 +378,11 @@ TEST(CStringBuffer, WritesThroughGetBufferAreKeptByReleaseBuffer) {
     text.GetBuffer(0);
     text.ReleaseBuffer();
     EXPECT_STREQ("hi", text);
-
-    buffer = text.GetBufferSetLength(4);
-    std::memcpy(buffer, "wxyz", 4);
-    EXPECT_EQ(4, text.GetLength());
-    EXPECT_STREQ("wxyz", text);
-    text.GetBufferSetLength(1);
-    EXPECT_STREQ("w", text);
 }
 
 TEST(CStringBuffer, RefusedLengthsThrow) {
     CString text("abc");
     EXPECT_THROW(text.GetBuffer(-1), CInvalidArgException);
-    EXPECT_THROW(text.GetBufferSetLength(-1), CInvalidArgException);
     EXPECT_THROW(text.GetBuffer(INT_MIN), CInvalidArgException);
     text.GetBuffer(3);
     EXPECT_THROW(text.ReleaseBuffer(4), CInvalidArgException);
@@ -493,7 +408,6 @@ TEST(CStringBuffer, AllocationFailureThrowsMemoryException) {
 }
 
 TEST_F(CodePage932, LeadBytesFollowTheGivenRanges) {
-    EXPECT_EQ(932u, GetMultibyteCodePage());
     const struct {
         unsigned char byte;
         bool lead;
@@ -509,59 +423,45 @@ TEST_F(CodePage932, LeadBytesFollowTheGivenRanges) {
 
 TEST_F(SingleByte, CodePageRangesStopAtTheTerminatingPair) {
     const unsigned char ranges[] = {0x81, 0x82, 0, 0, 0x90, 0x91};
-    SetMultibyteCodePage(936, ranges);
-    EXPECT_EQ(936u, GetMultibyteCodePage());
+    SetMultibyteCodePage(ranges);
     EXPECT_TRUE(IsLeadByte(0x82));
     EXPECT_FALSE(IsLeadByte(0x90));
 
     const unsigned char noRanges[] = {0, 0};
-    SetMultibyteCodePage(1252, noRanges);
-    EXPECT_EQ(1252u, GetMultibyteCodePage());
+    SetMultibyteCodePage(noRanges);
     EXPECT_FALSE(IsLeadByte(0x81));
 
-    SetMultibyteCodePage(0, nullptr);
-    EXPECT_EQ(0u, GetMultibyteCodePage());
+    SetMultibyteCodePage(nullptr);
     for (int byte = 0; byte < 256; ++byte)
         EXPECT_FALSE(IsLeadByte(static_cast<unsigned char>(byte))) << byte;
 }
 
-TEST(CStringArrayTest, AddGetSetAndRemoveAll) {
+TEST(CStringArrayTest, AddGetAndRemoveAll) {
     CStringArray array;
-    EXPECT_TRUE(array.IsEmpty());
+    EXPECT_EQ(0, array.GetSize());
     EXPECT_EQ(0, array.Add("zero"));
     EXPECT_EQ(1, array.Add(CString("one")));
     EXPECT_EQ(2, array.Add(array[0]));
     EXPECT_EQ(3, array.GetSize());
-    EXPECT_EQ(3, array.GetCount());
-    EXPECT_FALSE(array.IsEmpty());
     EXPECT_STREQ("one", array.GetAt(1));
     EXPECT_STREQ("zero", array[2]);
 
-    array.SetAt(1, "uno");
-    array[2] += "!";
     const CStringArray copy(array);
-    array[0] = "changed";
-    EXPECT_STREQ("zero", copy[0]);
-    EXPECT_STREQ("uno", copy.GetAt(1));
-    EXPECT_STREQ("zero!", copy[2]);
-
     array.RemoveAll();
-    EXPECT_TRUE(array.IsEmpty());
-    EXPECT_EQ(0, array.GetSize());
+    array.Add("changed");
+    EXPECT_EQ(1, array.GetSize());
+    EXPECT_STREQ("changed", array[0]);
     EXPECT_EQ(3, copy.GetSize());
+    EXPECT_STREQ("zero", copy[0]);
 }
 
 TEST(CStringArrayTest, OutOfRangeIndexThrows) {
     CStringArray array;
     array.Add("only");
-    const CStringArray& constArray = array;
     for (int bad : {-1, 1, INT_MAX, INT_MIN}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(array.GetAt(bad), CInvalidArgException);
         EXPECT_THROW(array[bad], CInvalidArgException);
-        EXPECT_THROW(constArray.GetAt(bad), CInvalidArgException);
-        EXPECT_THROW(constArray[bad], CInvalidArgException);
-        EXPECT_THROW(array.SetAt(bad, "x"), CInvalidArgException);
     }
     EXPECT_THROW(CStringArray().GetAt(0), CInvalidArgException);
 }

@@ -1,4 +1,4 @@
-#include "app/TickDeadline.h"
+#include "framework/TickDeadline.h"
 
 #include <gtest/gtest.h>
 

@@ -74,7 +74,8 @@ TEST(UpdateList, TakesListsUpToTheirBoundWhole) {
 
 // The entries of list less its last one, split without a bound.
 Entries AllButLast(const std::string& list) {
-    Entries entries = Split(list, static_cast<int>(list.size()) + 1, list.size() + 1);
+    Entries entries =
+        Split(list, static_cast<int>(list.size()) + 1, static_cast<int>(list.size()) + 1);
     entries.pop_back();
     return entries;
 }

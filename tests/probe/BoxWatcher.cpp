@@ -59,7 +59,7 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
     return TRUE;
 }
 
-void PutLittleEndian(std::vector<unsigned char>& out, unsigned long value, int bytes) {
+void PutLittleEndian(std::vector<unsigned char>& out, unsigned long long value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
@@ -135,7 +135,7 @@ void Describe(HWND box, Record& record) {
 
     std::vector<HWND> children;
     EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&children));
-    record.Add("controls", children.size());
+    record.Add("controls", static_cast<unsigned long>(children.size()));
     for (size_t i = 0; i < children.size(); ++i) {
         const std::string prefix = "control" + std::to_string(i) + ".";
         record.Add(prefix + "class", ClassOf(children[i]));

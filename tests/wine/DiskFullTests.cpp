@@ -3,7 +3,7 @@
 // LOADER_SMALL_DISK (a Unix path, seen by Wine below Z:).
 #include "update/CopyEngine.h"
 
-#include "tests/wine/CopyTestHelpers.h"
+#include "tests/wine/CopyChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,30 +15,7 @@ std::string SmallDisk() {
     const char* unixPath = std::getenv("LOADER_SMALL_DISK");
     if (unixPath == nullptr || *unixPath != '/')
         return std::string();
-    std::string path = std::string("Z:") + unixPath;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    if (path.back() != '\\')
-        path += '\\';
-    return path;
-}
-
-bool WriteZeros(const std::string& path, ULONGLONG size) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    const std::string block(64 * 1024, 'z');
-    bool ok = true;
-    for (ULONGLONG left = size; ok && left > 0;) {
-        const DWORD chunk = static_cast<DWORD>(left < block.size() ? left : block.size());
-        DWORD written = 0;
-        ok = WriteFile(file, block.data(), chunk, &written, nullptr) && written == chunk;
-        left -= chunk;
-    }
-    CloseHandle(file);
-    return ok;
+    return WindowsPathOfUnixPath(unixPath, true);
 }
 
 class DiskFull : public ::testing::Test {
@@ -51,7 +28,7 @@ protected:
         target = disk + "disk full " + std::to_string(GetCurrentProcessId()) + "\\";
         RemoveTree(target);
         ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr)) << target;
-        ASSERT_TRUE(WriteZeros(source / "big.bin", 1024 * 1024));
+        ASSERT_TRUE(WriteBigFile(source / "big.bin", 1024 * 1024, 1));
         ASSERT_TRUE(WriteFileText(source / "small.txt", "new small"));
     }
 
@@ -65,7 +42,8 @@ protected:
         ULARGE_INTEGER available = {};
         ASSERT_TRUE(GetDiskFreeSpaceExA(target.c_str(), &available, nullptr, nullptr));
         ASSERT_GT(available.QuadPart, 256u * 1024u);
-        ASSERT_TRUE(WriteZeros(target + "filler", available.QuadPart - 256 * 1024));
+        ASSERT_TRUE(WriteBigFile(target + "filler",
+                                 static_cast<size_t>(available.QuadPart - 256 * 1024), 2));
     }
 
     TempFolder source{"loader disk full source"};

@@ -3,7 +3,8 @@
 // folder shows up as well.
 #include "update/CopyEngine.h"
 
-#include "tests/wine/CopyTestHelpers.h"
+#include "tests/wine/CopyChecks.h"
+#include "tests/wine/TestProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-using Entries = std::map<std::string, std::string>;
+using Entries = Tree;
 
 CStringArray NameList(std::initializer_list<const char*> names) {
     CStringArray list;
@@ -111,7 +112,7 @@ TEST_F(FileCopy, ReadOnlyDestinationIsReplacedAndTakesTheSourcesAttributesAndTim
             ASSERT_TRUE(SetFileAttributesA((app + name).c_str(), FILE_ATTRIBUTE_READONLY));
             ASSERT_TRUE(SetFileAttributesA((src + name).c_str(), sourceAttributes));
         }
-        const FILETIME sourceTime = LastWrite(src + "a.txt");
+        const unsigned long long sourceTime = LastWriteTime(src + "a.txt");
         Sleep(20);
 
         EXPECT_TRUE(CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}), app.c_str()));
@@ -121,8 +122,7 @@ TEST_F(FileCopy, ReadOnlyDestinationIsReplacedAndTakesTheSourcesAttributesAndTim
                       sourceAttributes & FILE_ATTRIBUTE_READONLY)
                 << name;
         }
-        const FILETIME copiedTime = LastWrite(app + "a.txt");
-        EXPECT_EQ(CompareFileTime(&sourceTime, &copiedTime), 0);
+        EXPECT_EQ(LastWriteTime(app + "a.txt"), sourceTime);
         SetFileAttributesA((src + "a.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
         SetFileAttributesA((src + "b.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
     }
@@ -133,7 +133,7 @@ TEST_F(FileCopy, ReadOnlyDestinationIsReplacedAndTakesTheSourcesAttributesAndTim
 TEST_F(FileCopy, FailedNameKeepsItsDestinationAndTheRestIsCopied) {
     ASSERT_TRUE(
         CopyFileA((BuildFolder() + "probe.exe").c_str(), (src + "held.exe").c_str(), FALSE));
-    const std::string probe = ReadFileText(src + "held.exe");
+    const std::string probe = SnapshotOfContent(ReadFileText(src + "held.exe"));
     ASSERT_TRUE(WriteFileText(src + "held.exe", "new held.exe"));
 
     enum class Fault { Vanished, OpenWithoutSharing, RunningProgram };
@@ -143,7 +143,7 @@ TEST_F(FileCopy, FailedNameKeepsItsDestinationAndTheRestIsCopied) {
         ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
         std::string old = "old";
         HANDLE holder = INVALID_HANDLE_VALUE;
-        PROCESS_INFORMATION process = {};
+        HANDLE process = nullptr;
         switch (fault) {
         case Fault::Vanished:
             old.clear();
@@ -161,11 +161,8 @@ TEST_F(FileCopy, FailedNameKeepsItsDestinationAndTheRestIsCopied) {
             const std::string record = src + "probe record.txt";
             SetEnvironmentVariableA("LOADER_PROBE_SLEEP_MS", "60000");
             SetEnvironmentVariableA("LOADER_PROBE_RECORD", record.c_str());
-            std::string commandLine = "\"" + app + "held.exe\"";
-            STARTUPINFOA startup = {};
-            startup.cb = sizeof(startup);
-            ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0,
-                                       nullptr, nullptr, &startup, &process));
+            process = StartProgram("\"" + app + "held.exe\"");
+            ASSERT_NE(process, nullptr);
             SetEnvironmentVariableA("LOADER_PROBE_SLEEP_MS", nullptr);
             SetEnvironmentVariableA("LOADER_PROBE_RECORD", nullptr);
             for (int waited = 0; waited < 20000 && ReadFileText(record).empty(); waited += 20)
@@ -181,12 +178,8 @@ TEST_F(FileCopy, FailedNameKeepsItsDestinationAndTheRestIsCopied) {
 
         if (holder != INVALID_HANDLE_VALUE)
             CloseHandle(holder);
-        if (process.hProcess) {
-            TerminateProcess(process.hProcess, 0);
-            WaitForSingleObject(process.hProcess, 10000);
-            CloseHandle(process.hProcess);
-            CloseHandle(process.hThread);
-        }
+        if (process != nullptr)
+            FinishProcess(process, 0);
         Entries expected = {
             {"app\\", "<dir>"}, {"app\\a.txt", "new a.txt"}, {"app\\c.txt", "new c.txt"}};
         if (!old.empty())

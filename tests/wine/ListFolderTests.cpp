@@ -2,6 +2,7 @@
 #include "framework/FileFind.h"
 #include "update/CopyEngine.h"
 
+#include "tests/wine/TestFiles.h"
 #include "tests/wine/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,7 @@ TEST_F(Listings, SecondCallStartsWithEmptyLists) {
     EXPECT_EQ(ListFolder((pkg / "*.*").c_str(), searchFolder, files, folders), 7);
     EXPECT_EQ(ListFolder((pkg / "data\\*.*").c_str(), searchFolder, files, folders), 1);
     EXPECT_EQ(Sorted(files), Names{"x.png"});
-    EXPECT_TRUE(folders.IsEmpty());
+    EXPECT_EQ(folders.GetSize(), 0);
     EXPECT_STREQ(searchFolder, (pkg / "data\\").c_str());
 }
 

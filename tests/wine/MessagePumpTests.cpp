@@ -1,6 +1,7 @@
-#include "app/MessagePump.h"
+#include "framework/MessagePump.h"
 
 #include "tests/wine/TestFolders.h"
+#include "tests/wine/TestProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -43,16 +44,9 @@ bool QuitMessageQueued() {
 HANDLE StartProbe(DWORD sleepMs) {
     SetEnvironmentVariableA("LOADER_PROBE_RECORD", nullptr);
     SetEnvironmentVariableA("LOADER_PROBE_SLEEP_MS", std::to_string(sleepMs).c_str());
-    std::string commandLine = "\"" + BuildFolder() + "probe.exe\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return nullptr;
+    HANDLE process = StartProgram("\"" + BuildFolder() + "probe.exe\"");
     SetEnvironmentVariableA("LOADER_PROBE_SLEEP_MS", nullptr);
-    CloseHandle(process.hThread);
-    return process.hProcess;
+    return process;
 }
 
 bool Ended(HANDLE process) {
@@ -99,32 +93,30 @@ TEST(WaitForProcess, ReturnsSoonForAProcessThatHasAlreadyEnded) {
     CloseHandle(process);
 }
 
+// With its waiting thread, and without one when no thread can be started.
 TEST(WaitForProcess, PumpsAndSwallowsAQuitMessageUntilTheProcessEnds) {
-    CountingWindow window;
-    HANDLE process = StartProbe(600);
-    ASSERT_NE(process, nullptr);
-    PostQuitMessage(0);
-    PostMessageA(window.Handle(), WM_APP, 0, 0);
+    const struct {
+        const char* label;
+        ThreadStarter startThread; // nullptr: the real one
+    } cases[] = {{"waiting thread", nullptr}, {"no thread", FailingThreadStart}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CountingWindow window;
+        HANDLE process = StartProbe(600);
+        ASSERT_NE(process, nullptr);
+        PostQuitMessage(0);
+        PostMessageA(window.Handle(), WM_APP, 0, 0);
 
-    WaitForProcess(process);
-    EXPECT_TRUE(Ended(process));
-    EXPECT_FALSE(QuitMessageQueued());
-    EXPECT_EQ(g_dispatched, 1);
-    EXPECT_EQ(g_bWaitingForProcess.load(), 0);
-    CloseHandle(process);
-}
-
-TEST(WaitForProcess, WithoutAWaitingThreadStillWaitsAndPumps) {
-    CountingWindow window;
-    HANDLE process = StartProbe(600);
-    ASSERT_NE(process, nullptr);
-    PostMessageA(window.Handle(), WM_APP, 0, 0);
-
-    WaitForProcessUsing(process, FailingThreadStart);
-    EXPECT_TRUE(Ended(process));
-    EXPECT_EQ(g_dispatched, 1);
-    EXPECT_EQ(g_bWaitingForProcess.load(), 0);
-    CloseHandle(process);
+        if (c.startThread == nullptr)
+            WaitForProcess(process);
+        else
+            WaitForProcessUsing(process, c.startThread);
+        EXPECT_TRUE(Ended(process));
+        EXPECT_FALSE(QuitMessageQueued());
+        EXPECT_EQ(g_dispatched, 1);
+        EXPECT_EQ(g_bWaitingForProcess.load(), 0);
+        CloseHandle(process);
+    }
 }
 
 TEST(WaitForProcess, AHandleThatCannotBeWaitedOnEndsTheWait) {

@@ -1,4 +1,4 @@
-#include "settings/ModulePath.h"
+#include "framework/ModulePath.h"
 
 #include "tests/wine/TestFolders.h"
 
@@ -12,7 +12,7 @@ std::string ExecutablePath() {
     return std::string(path, n);
 }
 
-TEST(ModulePath, FolderAndNamesBesideTheExecutableIgnoreTheCurrentFolder) {
+TEST(ModulePath, TheFolderIgnoresTheCurrentFolder) {
     const std::string exe = ExecutablePath();
     const std::string folder = exe.substr(0, exe.find_last_of('\\'));
 
@@ -21,14 +21,9 @@ TEST(ModulePath, FolderAndNamesBesideTheExecutableIgnoreTheCurrentFolder) {
     GetCurrentDirectoryA(MAX_PATH, saved);
     for (const std::string& current : {std::string(saved), elsewhere.Path(), std::string("C:\\")}) {
         ASSERT_TRUE(SetCurrentDirectoryA(current.c_str())) << current;
-
         char buffer[MAX_PATH] = "old";
         EXPECT_EQ(GetModuleDirectory(buffer, sizeof(buffer)), buffer);
         EXPECT_STREQ(buffer, folder.c_str()) << "current folder " << current;
-
-        CString modulePath;
-        EXPECT_STREQ(MakeModulePath(modulePath, "options.ini"), (folder + "\\options.ini").c_str());
-        EXPECT_STREQ(modulePath, exe.c_str());
     }
     SetCurrentDirectoryA(saved);
 }

@@ -1,8 +1,8 @@
-// The two "options.ini" files. The installed one lies beside the running
-// program, so these tests write it into the build's bin folder and remove it
-// again; a named mutex keeps test processes run in parallel from sharing it.
+// The two "options.ini" files: the installed one in a folder of the test's
+// own, the package one in another.
 #include "settings/UpdateSettings.h"
 
+#include "tests/wine/TestFiles.h"
 #include "tests/wine/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -12,48 +12,13 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 void RemoveFile(const std::string& path) {
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(path.c_str());
 }
 
-FILETIME LastWriteTime(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
-
 class UpdateSettings : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_lock = CreateMutexA(nullptr, FALSE, "loader-tests-installed-options-ini");
-        ASSERT_NE(m_lock, nullptr);
-        ASSERT_NE(WaitForSingleObject(m_lock, 120000), WAIT_TIMEOUT);
-        RemoveFile(installed);
-    }
-
-    void TearDown() override {
-        RemoveFile(installed);
-        ReleaseMutex(m_lock);
-        CloseHandle(m_lock);
-    }
-
     void Install(const std::string& text) const { ASSERT_TRUE(WriteFileText(installed, text)); }
     void InstallPointingAtPackage() const {
         Install("[update]\r\nupdatepath=" + package.Path() + "\r\n");
@@ -62,16 +27,16 @@ protected:
         ASSERT_TRUE(WriteFileText(package / "options.ini", text));
     }
 
-    const std::string installed = BuildFolder() + "options.ini";
+    TempFolder launcherFolder{"loader launcher"};
+    const std::string installed = launcherFolder / "options.ini";
+    // What the functions are handed.
+    const CString settings = installed.c_str();
     TempFolder package{"loader package"};
-
-private:
-    HANDLE m_lock = nullptr;
 };
 
 TEST_F(UpdateSettings, WithoutInstalledFileThePackageIsLookedUpUnderTheBareName) {
-    EXPECT_STREQ(ReadUpdatePath(), "");
-    EXPECT_STREQ(ReadInstalledVersionId(), "none");
+    EXPECT_STREQ(ReadUpdatePath(settings), "");
+    EXPECT_STREQ(ReadInstalledVersionId(settings), "none");
 
     // The profile functions take a bare name from the Windows folder, never
     // from the current folder or from beside the program.
@@ -84,14 +49,14 @@ TEST_F(UpdateSettings, WithoutInstalledFileThePackageIsLookedUpUnderTheBareName)
     ASSERT_TRUE(SetCurrentDirectoryA(package.Path().c_str()));
     Package("[update]\r\nverid=from current folder\r\n");
 
-    EXPECT_STREQ(ReadPackageVersionId(), "none");
-    EXPECT_STREQ(ReadPackageFileList(), "none");
-    EXPECT_STREQ(ReadPackageFolderList(), "none");
+    EXPECT_STREQ(ReadPackageVersionId(settings), "none");
+    EXPECT_STREQ(ReadPackageFileList(settings), "none");
+    EXPECT_STREQ(ReadPackageFolderList(settings), "none");
 
     ASSERT_TRUE(WriteFileText(bare, "[update]\r\nverid=bare\r\nfiles=a.dll\r\ndirs=data\r\n"));
-    EXPECT_STREQ(ReadPackageVersionId(), "bare");
-    EXPECT_STREQ(ReadPackageFileList(), "a.dll");
-    EXPECT_STREQ(ReadPackageFolderList(), "data");
+    EXPECT_STREQ(ReadPackageVersionId(settings), "bare");
+    EXPECT_STREQ(ReadPackageFileList(settings), "a.dll");
+    EXPECT_STREQ(ReadPackageFolderList(settings), "data");
     RemoveFile(bare);
     SetCurrentDirectoryA(saved);
 }
@@ -111,48 +76,48 @@ TEST_F(UpdateSettings, UpdatePathEndsInOneBackslashAndLeadsToThePackageFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
         Install("[update]\r\nupdatepath=" + c.written + "\r\n");
-        EXPECT_EQ(std::string(ReadUpdatePath()), c.read);
+        EXPECT_EQ(std::string(ReadUpdatePath(settings)), c.read);
     }
 
     for (const std::string& written : {folder, folder + "\\"}) {
         Install("[update]\r\nupdatepath=" + written + "\r\n");
-        EXPECT_STREQ(ReadPackageVersionId(), "7");
-        EXPECT_STREQ(ReadPackageFileList(), "a.dll;b.dll");
-        EXPECT_STREQ(ReadPackageFolderList(), "data");
+        EXPECT_STREQ(ReadPackageVersionId(settings), "7");
+        EXPECT_STREQ(ReadPackageFileList(settings), "a.dll;b.dll");
+        EXPECT_STREQ(ReadPackageFolderList(settings), "data");
     }
 }
 
 TEST_F(UpdateSettings, MissingKeysReadAsTheDefaultAndEmptyKeysAsEmpty) {
     InstallPointingAtPackage();
     Package("[update]\r\nverid=\r\nfiles=\r\ndirs=\r\n");
-    EXPECT_STREQ(ReadPackageVersionId(), "");
-    EXPECT_STREQ(ReadPackageFileList(), "");
-    EXPECT_STREQ(ReadPackageFolderList(), "");
+    EXPECT_STREQ(ReadPackageVersionId(settings), "");
+    EXPECT_STREQ(ReadPackageFileList(settings), "");
+    EXPECT_STREQ(ReadPackageFolderList(settings), "");
 
     Package("[other]\r\nverid=1\r\nfiles=a\r\ndirs=b\r\n");
-    EXPECT_STREQ(ReadPackageVersionId(), "none");
-    EXPECT_STREQ(ReadPackageFileList(), "none");
-    EXPECT_STREQ(ReadPackageFolderList(), "none");
+    EXPECT_STREQ(ReadPackageVersionId(settings), "none");
+    EXPECT_STREQ(ReadPackageFileList(settings), "none");
+    EXPECT_STREQ(ReadPackageFolderList(settings), "none");
 
     Install("[update]\r\nverid=\r\nupdatepath=\r\n");
-    EXPECT_STREQ(ReadInstalledVersionId(), "");
-    EXPECT_STREQ(ReadUpdatePath(), "");
+    EXPECT_STREQ(ReadInstalledVersionId(settings), "");
+    EXPECT_STREQ(ReadUpdatePath(settings), "");
     Install("[update]\r\n");
-    EXPECT_STREQ(ReadInstalledVersionId(), "none");
+    EXPECT_STREQ(ReadInstalledVersionId(settings), "none");
 }
 
 TEST_F(UpdateSettings, EveryCallReadsTheFileAnew) {
     InstallPointingAtPackage();
     Package("[update]\r\nverid=1\r\n");
-    EXPECT_STREQ(ReadPackageVersionId(), "1");
+    EXPECT_STREQ(ReadPackageVersionId(settings), "1");
     Package("[update]\r\nverid=2\r\n");
-    EXPECT_STREQ(ReadPackageVersionId(), "2");
+    EXPECT_STREQ(ReadPackageVersionId(settings), "2");
 
     TempFolder other("loader other package");
     ASSERT_TRUE(WriteFileText(other / "options.ini", "[update]\r\nverid=other\r\n"));
     Install("[update]\r\nupdatepath=" + other.Path() + "\r\nverid=a\r\n");
-    EXPECT_STREQ(ReadPackageVersionId(), "other");
-    EXPECT_STREQ(ReadInstalledVersionId(), "a");
+    EXPECT_STREQ(ReadPackageVersionId(settings), "other");
+    EXPECT_STREQ(ReadInstalledVersionId(settings), "a");
 }
 
 TEST_F(UpdateSettings, LongValuesAreCutToTheirBuffers) {
@@ -166,23 +131,23 @@ TEST_F(UpdateSettings, LongValuesAreCutToTheirBuffers) {
     InstallPointingAtPackage();
     Package("[update]\r\nverid=" + id300 + "\r\nfiles=" + list1500 + "\r\ndirs=" + list1500 +
             "\r\n");
-    EXPECT_EQ(std::string(ReadPackageVersionId()), id300.substr(0, 255));
-    EXPECT_EQ(std::string(ReadPackageFileList()), list1500.substr(0, 1023));
-    EXPECT_EQ(std::string(ReadPackageFolderList()), list1500.substr(0, 1023));
+    EXPECT_EQ(std::string(ReadPackageVersionId(settings)), id300.substr(0, 255));
+    EXPECT_EQ(std::string(ReadPackageFileList(settings)), list1500.substr(0, 1023));
+    EXPECT_EQ(std::string(ReadPackageFolderList(settings)), list1500.substr(0, 1023));
 
     // Written back cut, the installed id equals the package id at the next check.
     Install("[update]\r\nupdatepath=" + package.Path() + "\r\nverid=" + id300 + "\r\n");
-    const CString installedId = ReadInstalledVersionId();
+    const CString installedId = ReadInstalledVersionId(settings);
     EXPECT_EQ(installedId.GetLength(), 255);
-    WriteInstalledVersionId(installedId);
-    EXPECT_TRUE(ReadInstalledVersionId() == installedId);
-    EXPECT_TRUE(ReadInstalledVersionId() == ReadPackageVersionId());
+    WriteInstalledVersionId(settings, installedId);
+    EXPECT_TRUE(ReadInstalledVersionId(settings) == installedId);
+    EXPECT_TRUE(ReadInstalledVersionId(settings) == ReadPackageVersionId(settings));
     EXPECT_NE(ReadFileText(installed).find("verid=" + id300.substr(0, 255) + "\r\n"),
               std::string::npos);
 
     const std::string path300 = "C:\\" + std::string(297, 'p');
     Install("[update]\r\nupdatepath=" + path300 + "\r\n");
-    EXPECT_EQ(std::string(ReadUpdatePath()), path300.substr(0, 259) + "\\");
+    EXPECT_EQ(std::string(ReadUpdatePath(settings)), path300.substr(0, 259) + "\\");
 }
 
 TEST_F(UpdateSettings, WriterSetsVeridAndKeepsEveryOtherLine) {
@@ -209,11 +174,11 @@ TEST_F(UpdateSettings, WriterSetsVeridAndKeepsEveryOtherLine) {
         RemoveFile(installed);
         if (!c.before.empty())
             Install(c.before);
-        WriteInstalledVersionId("42");
-        EXPECT_STREQ(ReadInstalledVersionId(), "42");
+        WriteInstalledVersionId(settings, "42");
+        EXPECT_STREQ(ReadInstalledVersionId(settings), "42");
         // Blank lines are the writer's own layout.
         std::vector<std::string> lines;
-        for (const std::string& line : Lines(ReadFileText(installed)))
+        for (const std::string& line : SplitLines(ReadFileText(installed)))
             if (!line.empty())
                 lines.push_back(line);
         EXPECT_EQ(lines, c.after);
@@ -224,17 +189,16 @@ TEST_F(UpdateSettings, PackageFileIsNeverWritten) {
     InstallPointingAtPackage();
     const std::string text = "[update]\r\nfiles=a.dll\r\n";
     Package(text);
-    const FILETIME before = LastWriteTime(package / "options.ini");
+    const unsigned long long before = LastWriteTime(package / "options.ini");
     Sleep(20);
 
-    EXPECT_STREQ(ReadPackageVersionId(), "none");
-    EXPECT_STREQ(ReadPackageFolderList(), "none");
-    WriteInstalledVersionId("5");
-    EXPECT_STREQ(ReadInstalledVersionId(), "5");
+    EXPECT_STREQ(ReadPackageVersionId(settings), "none");
+    EXPECT_STREQ(ReadPackageFolderList(settings), "none");
+    WriteInstalledVersionId(settings, "5");
+    EXPECT_STREQ(ReadInstalledVersionId(settings), "5");
 
     EXPECT_EQ(ReadFileText(package / "options.ini"), text);
-    const FILETIME after = LastWriteTime(package / "options.ini");
-    EXPECT_EQ(CompareFileTime(&before, &after), 0);
+    EXPECT_EQ(LastWriteTime(package / "options.ini"), before);
 }
 
 } // namespace

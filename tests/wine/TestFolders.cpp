@@ -9,12 +9,12 @@ std::string BuildFolder() {
     return folder.substr(0, folder.find_last_of('\\') + 1);
 }
 
-TempFolder::TempFolder(const std::string& label) {
+TempFolder::TempFolder(const std::string& label, const std::string& suffix) {
     static std::atomic<int> counter{0};
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     m_path = std::string(temp) + label + " " + std::to_string(GetCurrentProcessId()) + "-" +
-             std::to_string(GetTickCount()) + "-" + std::to_string(counter++) + "\\";
+             std::to_string(GetTickCount()) + "-" + std::to_string(counter++) + suffix + "\\";
     RemoveTree(m_path);
     CreateDirectoryA(m_path.c_str(), nullptr);
 }
@@ -30,7 +30,7 @@ void RemoveTreeW(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
-    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
     // Where the platform marks a link as one, it is removed, not followed.
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         WIN32_FIND_DATAW data;
@@ -56,8 +56,16 @@ std::wstring Wide(const std::string& text) {
     std::wstring wide(text.size(), L'\0');
     const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
                                       &wide[0], static_cast<int>(wide.size()));
-    wide.resize(n > 0 ? n : 0);
+    wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return wide;
+}
+
+std::string Ansi(const std::wstring& text) {
+    std::string bytes(text.size() * 2, '\0');
+    const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                      &bytes[0], static_cast<int>(bytes.size()), nullptr, nullptr);
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return bytes;
 }
 
 void RemoveTree(const std::string& path) {
@@ -68,63 +76,12 @@ void RemoveTree(const std::string& path) {
     RemoveTreeW(Wide(drivePath ? "\\\\?\\" + folder : folder));
 }
 
-bool WriteAndClose(HANDLE file, const std::string& text) {
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const BOOL ok =
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == text.size();
-}
-
-bool WriteFileText(const std::string& path, const std::string& text) {
-    return WriteAndClose(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr),
-                         text);
-}
-
-std::string ReadFileText(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::string();
-    std::string text;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
-        text.append(buffer, read);
-    CloseHandle(file);
-    return text;
-}
-
-bool FileExists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-DWORD FinishProcess(HANDLE process, DWORD timeoutMs) {
-    DWORD code = kNoExitCode;
-    if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0)
-        TerminateProcess(process, kNoExitCode);
-    else
-        GetExitCodeProcess(process, &code);
-    CloseHandle(process);
-    return code;
-}
-
-std::map<std::string, std::string> ReadRecord(const std::string& path) {
-    std::map<std::string, std::string> values;
-    const std::string text = ReadFileText(path);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            values[line.substr(0, equals)] = line.substr(equals + 1);
-        start = end + 1;
-    }
-    return values;
+std::string WindowsPathOfUnixPath(const std::string& unixPath, bool trailingBackslash) {
+    std::string path = "Z:" + unixPath;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    if (trailingBackslash && path.back() != '\\')
+        path += '\\';
+    return path;
 }

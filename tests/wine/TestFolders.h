@@ -1,21 +1,22 @@
 #pragma once
-// Helpers for the Windows tests: temporary folders that clean up after
-// themselves, small files, and the folder the test programs were built into.
+// Folders for the Windows tests: temporary ones that clean up after
+// themselves, the folder the test programs were built into, and the
+// conversions between the ANSI code page and UTF-16 for names.
 
 #include <windows.h>
 
-#include <map>
 #include <string>
 
 // The folder of the running test program, with a trailing backslash; the
 // launcher and the probe are built beside it.
 std::string BuildFolder();
 
-// A fresh folder under the temporary folder whose name has blanks in it;
-// removed with everything inside when the object goes.
+// A fresh folder under the temporary folder whose name has blanks in it:
+// label, a number of its own, suffix. Removed with everything inside when the
+// object goes. Label and suffix may hold characters of the ANSI code page.
 class TempFolder {
 public:
-    explicit TempFolder(const std::string& label = "loader test");
+    explicit TempFolder(const std::string& label = "loader test", const std::string& suffix = "");
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -31,21 +32,10 @@ private:
 // Removes a file or a folder with everything in it. Under Wine a link to a
 // folder looks like a plain folder and is followed: remove links first.
 void RemoveTree(const std::string& path);
+
+// ANSI code page text as UTF-16, and back.
 std::wstring Wide(const std::string& text);
-bool WriteFileText(const std::string& path, const std::string& text);
-// Writes text to a file opened for writing (failure when the handle is
-// invalid) and closes it.
-bool WriteAndClose(HANDLE file, const std::string& text);
-// Empty when the file cannot be read.
-std::string ReadFileText(const std::string& path);
-bool FileExists(const std::string& path);
+std::string Ansi(const std::wstring& text);
 
-// What a process that never ended in time is reported with.
-const DWORD kNoExitCode = 0xDEADu;
-
-// The process's exit code once it has ended; killed and kNoExitCode after
-// timeoutMs. Closes the handle.
-DWORD FinishProcess(HANDLE process, DWORD timeoutMs);
-
-// The record of the probe or the box watcher: key=value lines.
-std::map<std::string, std::string> ReadRecord(const std::string& path);
+// A Unix path as Wine shows it (Z:\...), with a trailing backslash when asked.
+std::string WindowsPathOfUnixPath(const std::string& unixPath, bool trailingBackslash);

@@ -3,7 +3,8 @@
 // folder shows up as well.
 #include "update/CopyEngine.h"
 
-#include "tests/wine/CopyTestHelpers.h"
+#include "tests/wine/CopyChecks.h"
+#include "tests/wine/TestProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-using Entries = std::map<std::string, std::string>;
+using Entries = Tree;
 
 // entries below a folder named prefix, the folder included.
 Entries Prefixed(const std::string& prefix, const Entries& entries) {
@@ -220,14 +221,9 @@ protected:
             commandLine += std::string(" \"") + unixPath + "\"";
             HeapFree(GetProcessHeap(), 0, unixPath);
         }
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process = {};
-        if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &startup, &process))
-            return false;
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
+        // Wine gives a started Unix program no process handle.
+        if (HANDLE process = StartProgram(commandLine))
+            CloseHandle(process);
         for (int waited = 0; waited < 10000 && !done(); waited += 10)
             Sleep(10);
         return done();

@@ -4,10 +4,12 @@
 #include "tests/wine/UpdateFixture.h"
 
 #include "framework/Dialog.h"
+#include "framework/Exceptions.h"
 #include "res/resource.h"
 #include "update/DlgUpdateBox.h"
 
 #include <cstdio>
+#include <memory>
 #include <set>
 
 namespace {
@@ -178,9 +180,7 @@ protected:
 
 class CRecordingDialog : public CDialog {
 public:
-    explicit CRecordingDialog(UINT templateId) : CDialog(templateId) {
-        created = Create(templateId);
-    }
+    explicit CRecordingDialog(UINT templateId) { created = Create(templateId); }
     BOOL OnInitDialog() override {
         windowDuringInit = m_hWnd;
         visibleDuringInit = IsWindowVisible(m_hWnd);
@@ -230,8 +230,48 @@ TEST_F(Dialog, AWindowAlreadyDestroyedOrNeverMadeIsLeftAlone) {
     delete missing;
 }
 
+// Handlers that throw: the exception ends at the dialog procedure, not in the
+// system's window code, and the window goes on answering.
+class CThrowingDialog : public CDialog {
+public:
+    explicit CThrowingDialog(bool throwInInit) : m_throwInInit(throwInInit) {
+        created = Create(IDD_UPDATE_BOX);
+    }
+    BOOL OnInitDialog() override {
+        if (m_throwInInit)
+            throw CMemoryException();
+        return TRUE;
+    }
+    const MessageMap* GetMessageMap() const override { return &map; }
+    void OnFail() { throw CInvalidArgException(); }
+
+    BOOL created = FALSE;
+    static const MessageMap map;
+
+private:
+    bool m_throwInInit;
+};
+const MessageMapEntry kThrowingEntries[] = {
+    {1001, static_cast<CommandHandler>(&CThrowingDialog::OnFail)}};
+const MessageMap CThrowingDialog::map = {&CDialog::messageMap, kThrowingEntries, 1};
+
+TEST_F(Dialog, AnExceptionOfAHandlerStaysInsideTheDialogProcedure) {
+    for (const bool throwInInit : {true, false}) {
+        SCOPED_TRACE(throwInInit ? "OnInitDialog" : "command handler");
+        std::unique_ptr<CThrowingDialog> dialog(new CThrowingDialog(throwInInit));
+        ASSERT_TRUE(dialog->created);
+        const HWND window = dialog->m_hWnd;
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(SendMessageA(window, WM_COMMAND, 1001, 0), 0) << "not handled";
+        DWORD_PTR answer = 1;
+        EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0);
+        dialog.reset();
+        EXPECT_FALSE(IsWindow(window));
+    }
+}
+
 TEST_F(Dialog, TheUpdateBoxShowsItselfTopmostAt64And64) {
-    std::unique_ptr<CDlgUpdateBox> box(new CDlgUpdateBox(nullptr));
+    std::unique_ptr<CDlgUpdateBox> box(new CDlgUpdateBox());
     const HWND window = box->m_hWnd;
     ASSERT_NE(window, nullptr);
     RECT rect = {};
@@ -256,16 +296,9 @@ protected:
     }
 
     HANDLE StartWatcher(const std::string& watcherRecord, const std::string& screenshot) const {
-        std::string commandLine = "\"" + BuildFolder() + "box_watcher.exe\" \"" + watcherRecord +
-                                  "\" \"" + screenshot + "\" 60000";
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process = {};
-        if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                            nullptr, elsewhere.Path().c_str(), &startup, &process))
-            return nullptr;
-        CloseHandle(process.hThread);
-        return process.hProcess;
+        return StartProgram("\"" + BuildFolder() + "box_watcher.exe\" \"" + watcherRecord +
+                                "\" \"" + screenshot + "\" 60000",
+                            elsewhere.Path(), CREATE_NO_WINDOW);
     }
 };
 

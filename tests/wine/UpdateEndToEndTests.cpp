@@ -8,8 +8,6 @@ namespace {
 
 const char kArguments[] = "update \"with quotes\" and\ttab ";
 
-using Tree = std::map<std::string, std::string>;
-
 // Expected install content: "dest" holds the text "dest" (copied from the
 // same path in the package), "dest<src" holds "src", and a path ending in a
 // backslash is a folder.
@@ -19,7 +17,7 @@ Tree Expected(const std::vector<std::string>& entries) {
         const size_t from = entry.find('<');
         const std::string dest = entry.substr(0, from);
         if (dest.back() == '\\')
-            tree[dest] = "";
+            tree[dest] = "<dir>";
         else
             tree[dest] = from == std::string::npos ? dest : entry.substr(from + 1);
     }
@@ -202,14 +200,14 @@ TEST_F(UpdateEndToEnd, ListsAreSplitAtEverySeparatorAndCopiedAsWritten) {
     MakeTree(package.Path(), contents);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& entry : Snapshot(install.Path(), true))
+        for (const auto& entry : Installed())
             RemoveTree(install / entry.first);
         WriteInstalledSettings(package.Path(), "1");
         WritePackageSettings("verid=2\r\n" + c.lists);
 
         RunAndExpectLaunch();
 
-        EXPECT_EQ(Snapshot(install.Path(), true), Expected(c.expected));
+        EXPECT_EQ(Installed(), Expected(c.expected));
         // Recorded however much was copied.
         EXPECT_EQ(InstalledVersionId(), "2");
     }
@@ -230,8 +228,7 @@ TEST_F(UpdateEndToEnd, FilesReplaceTheInstalledSettingsBeforeTheFolderListIsRead
 
     RunAndExpectLaunch();
 
-    EXPECT_EQ(Snapshot(install.Path(), true),
-              Expected({"shared\\", "shared\\from first.txt", "second only\\"}));
+    EXPECT_EQ(Installed(), Expected({"shared\\", "shared\\from first.txt", "second only\\"}));
     // The new file, with the id read before the run.
     char updatePath[MAX_PATH];
     GetPrivateProfileStringA("update", "updatepath", "", updatePath, sizeof(updatePath),
@@ -247,7 +244,7 @@ TEST_F(UpdateEndToEnd, CopiesGoIntoTheLaunchersFolderNeverTheCurrentOne) {
     WriteInstalledSettings(package.Path(), "1");
     WritePackageSettings("verid=2\r\nfiles=a.txt\r\ndirs=help");
     RunAndExpectLaunch();
-    EXPECT_EQ(Snapshot(install.Path(), true), Expected({"a.txt", "help\\", "help\\index.txt"}));
+    EXPECT_EQ(Installed(), Expected({"a.txt", "help\\", "help\\index.txt"}));
     auto current = Snapshot(elsewhere.Path());
     current.erase("probe record.txt");
     EXPECT_EQ(current, Tree{});
@@ -264,7 +261,7 @@ TEST_F(UpdateEndToEnd, AnInterruptedUpdateRunsAgainAtTheNextStart) {
     MakeTree(install.Path(), {"keep.txt", "help\\own notes.txt", "big0.bin"});
     WriteInstalledSettings(package.Path(), "1");
     WritePackageSettings("verid=2\r\nfiles=big*.bin\r\ndirs=help");
-    const Tree before = Snapshot(install.Path(), true);
+    const Tree before = Installed();
 
     DeleteFileA(record.c_str());
     HANDLE loader = StartLoader(kArguments);
@@ -290,7 +287,7 @@ TEST_F(UpdateEndToEnd, AnInterruptedUpdateRunsAgainAtTheNextStart) {
     for (const auto& entry : Snapshot(package.Path()))
         if (entry.first != "options.ini")
             expected[entry.first] = entry.second;
-    EXPECT_EQ(Snapshot(install.Path(), true), expected);
+    EXPECT_EQ(Installed(), expected);
 }
 
 // The update folder on a network share: \\fileserver\updates, which Wine
@@ -303,10 +300,8 @@ protected:
         const DWORD n = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof(prefix));
         if (n == 0 || n >= sizeof(prefix) || prefix[0] != '/')
             GTEST_SKIP() << "no Wine prefix to serve the share from";
-        std::string server = "Z:" + std::string(prefix) + "/dosdevices/unc/fileserver";
-        for (char& ch : server)
-            if (ch == '/')
-                ch = '\\';
+        const std::string server =
+            WindowsPathOfUnixPath(std::string(prefix) + "/dosdevices/unc/fileserver", false);
         CreateDirectoryA(server.substr(0, server.size() - 11).c_str(), nullptr);
         CreateDirectoryA(server.c_str(), nullptr);
         share = server + "\\updates\\";
@@ -330,11 +325,11 @@ TEST_F(UpdateFromShare, AnUpdatePathOnAShareIsUpdatedFrom) {
     } cases[] = {{"\\\\fileserver\\updates"}, {"\\\\fileserver\\updates\\"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.updatePath);
-        for (const auto& entry : Snapshot(install.Path(), true))
+        for (const auto& entry : Installed())
             RemoveTree(install / entry.first);
         WriteInstalledSettings(c.updatePath, "1");
         RunAndExpectLaunch();
-        EXPECT_EQ(Snapshot(install.Path(), true), Expected({"a.txt", "help\\", "help\\index.txt"}));
+        EXPECT_EQ(Installed(), Expected({"a.txt", "help\\", "help\\index.txt"}));
         EXPECT_EQ(InstalledVersionId(), "2");
     }
 }
@@ -348,7 +343,7 @@ TEST_F(UpdateFromShare, AShareThatCannotBeReachedMeansNoRun) {
         const Untouched settings(install / "options.ini");
         RunAndExpectLaunch();
         settings.Check();
-        EXPECT_EQ(Snapshot(install.Path(), true), Tree{});
+        EXPECT_EQ(Installed(), Tree{});
     }
 }
 

@@ -3,7 +3,9 @@
 // in a temporary folder with blanks in its path, an update package folder
 // beside it, and another folder as the current one for every start.
 
+#include "tests/wine/TestFiles.h"
 #include "tests/wine/TestFolders.h"
+#include "tests/wine/TestProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,12 @@
 
 class UpdateFixture : public ::testing::Test {
 protected:
+    UpdateFixture() = default;
+    // The install folder named after installLabel and ending in installSuffix,
+    // and the launcher named launcher, as a derived fixture wants.
+    UpdateFixture(const std::string& installLabel, const std::string& installSuffix,
+                  const std::string& launcher);
+
     void SetUp() override;
     void TearDown() override;
 
@@ -23,8 +31,6 @@ protected:
     // Files and folders below root; a path ending in a backslash is a folder,
     // every file holds its own path as text.
     static void MakeTree(const std::string& root, const std::vector<std::string>& paths);
-    // A file of size bytes that no two blocks repeat.
-    static bool WriteBigFile(const std::string& path, size_t size, unsigned seed);
 
     // The installed "verid" as the launcher reads it, "<missing>" when absent.
     std::string InstalledVersionId() const;
@@ -38,20 +44,12 @@ protected:
     std::map<std::string, std::string> ProbeRecord() const;
     std::string QuotedProgram() const { return "\"" + install.Path() + "_prog.exe\""; }
 
-    // Everything below root, by relative path: a folder (path ending in a
-    // backslash) maps to "", a small file to its text, a big one to its size
-    // and a checksum. With skipInstalled, the launcher's own three files at
-    // the top are left out.
-    static std::map<std::string, std::string> Snapshot(const std::string& root,
-                                                       bool skipInstalled = false);
+    // The install folder's content less the launcher's own three files.
+    Tree Installed() const;
 
     TempFolder install{"loader install"};
     TempFolder package{"loader package"};
     TempFolder elsewhere{"loader current"};
+    std::string launcherName = "loader.exe";
     std::string record;
 };
-
-// The last write time of a file, 0 when it cannot be read.
-unsigned long long LastWriteTime(const std::string& path);
-// Sets a file's last write time to a day in 2001.
-bool MakeFileOld(const std::string& path);

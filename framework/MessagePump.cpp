@@ -1,6 +1,6 @@
-#include "app/MessagePump.h"
+#include "framework/MessagePump.h"
 
-#include "app/TickDeadline.h"
+#include "framework/TickDeadline.h"
 
 #include <process.h>
 

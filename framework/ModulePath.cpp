@@ -1,6 +1,6 @@
-#include "settings/ModulePath.h"
+#include "framework/ModulePath.h"
 
-#include "settings/PathStrings.h"
+#include "framework/PathStrings.h"
 
 #include <windows.h>
 
@@ -23,17 +23,6 @@ char* GetModuleDirectory(char* buffer, unsigned int size) {
     ReadModuleFileName(buffer, size);
     CutAtLastBackslash(buffer);
     return buffer;
-}
-
-CString MakeModulePath(CString& modulePath, const char* name) {
-    CString result;
-    char buffer[MAX_PATH];
-    ReadModuleFileName(buffer, MAX_PATH);
-    modulePath = buffer;
-    CString scratch;
-    SplitPath(modulePath, result, scratch);
-    result += name;
-    return result;
 }
 
 bool ModulePathFits() {

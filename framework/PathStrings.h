@@ -1,0 +1,32 @@
+#pragma once
+// Path rules on byte strings in the ANSI code page. The backslash is the only
+// separator, found character by character: the second byte of a double-byte
+// character (0x5C in many code page 932 characters) is never taken for one.
+// Nothing here touches the file system, removes doubled separators or
+// resolves "." and "..".
+
+#include "framework/CString.h"
+
+// Splits at the last backslash: folder gets the path through that backslash,
+// name what follows. Without a backslash both outputs keep what they held.
+void SplitPath(const CString& path, CString& folder, CString& name);
+
+// A non-empty path that does not end in a backslash gets one; empty stays empty.
+CString AddTrailingBackslash(const char* path);
+
+// folder, one added backslash unless folder already ends in one, name.
+CString JoinPath(const CString& folder, const CString& name);
+
+// What follows the last backslash; a trailing backslash belongs to the
+// result. Without an earlier backslash: the whole path.
+CString LastPathComponent(const CString& path);
+
+// True when the last character of path is a backslash.
+bool EndsInBackslash(const CString& path);
+
+// The path without one trailing backslash.
+CString WithoutTrailingBackslash(const CString& path);
+
+// Cuts a zero-terminated path at its last backslash. A backslash at the first
+// byte, or none at all, leaves the empty string.
+void CutAtLastBackslash(char* path);

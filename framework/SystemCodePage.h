@@ -1,0 +1,4 @@
+#pragma once
+// Puts the character-aware string searches into the system's ANSI code page.
+
+void UseSystemCodePageForSearches();

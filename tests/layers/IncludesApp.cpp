@@ -1,0 +1,2 @@
+// A header of the application layer.
+#include "app/LaunchPlan.h"

@@ -1,0 +1,2 @@
+// A header of the settings layer.
+#include "settings/UpdateSettings.h"

@@ -1,0 +1,2 @@
+// A header of the update layer.
+#include "update/UpdateList.h"

@@ -1,0 +1,19 @@
+#pragma once
+// Processes for the Windows tests: starting a program and collecting its end.
+
+#include <windows.h>
+
+#include <string>
+
+// Starts commandLine (the program's path first, quoted where it has blanks)
+// with the given current folder (empty: this process's), creation flags and
+// show state. Returns the process handle, or nullptr when it did not start.
+HANDLE StartProgram(const std::string& commandLine, const std::string& currentFolder = "",
+                    DWORD flags = 0, WORD show = SW_SHOWNORMAL);
+
+// What a process that never ended in time is reported with.
+const DWORD kNoExitCode = 0xDEADu;
+
+// The process's exit code once it has ended; after timeoutMs it is killed
+// (and gone when this returns) and the result is kNoExitCode. Closes the handle.
+DWORD FinishProcess(HANDLE process, DWORD timeoutMs);
