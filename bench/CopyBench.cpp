@@ -1,7 +1,9 @@
 // Copies one folder tree with the update's copy engine and prints how long
 // the copy took. Usage: copy_bench SOURCE_FOLDER TARGET_FOLDER
 #include "framework/SystemCodePage.h"
+#include "framework/ModulePath.h"
 #include "update/CopyEngine.h"
+#include "update/DiskActions.h"
 
 #include <windows.h>
 
@@ -18,7 +20,10 @@ int main(int argc, char** argv) {
     LARGE_INTEGER end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    CopyFolderTree(argv[1], argv[2]);
+    DiskActions actions(GetModulePath());
+    CopyReport report;
+    CopyWalk walk{actions, report};
+    CopyFolderTree(argv[1], argv[2], walk);
     QueryPerformanceCounter(&end);
     std::printf("%.3f\n", static_cast<double>(end.QuadPart - start.QuadPart) /
                               static_cast<double>(frequency.QuadPart));

@@ -25,6 +25,12 @@ char* GetModuleDirectory(char* buffer, unsigned int size) {
     return buffer;
 }
 
+CString GetModulePath() {
+    char buffer[MAX_PATH];
+    ReadModuleFileName(buffer, MAX_PATH);
+    return buffer;
+}
+
 bool ModulePathFits() {
     char buffer[MAX_PATH];
     const DWORD written = ReadModuleFileName(buffer, MAX_PATH);

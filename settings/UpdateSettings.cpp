@@ -13,11 +13,28 @@ const char kMissing[] = "none";
 constexpr DWORD kUpdatePathCapacity = 260;
 constexpr DWORD kVersionIdCapacity = 256;
 constexpr DWORD kListCapacity = 1024;
+constexpr DWORD kLogCapacity = 1024;
+constexpr DWORD kKeyNamesCapacity = 32768;
 
 // An empty update path leaves the bare name, which the profile functions look
 // for in their own default folder.
 CString PackageSettingsPath(const CString& installedSettings) {
     return ReadUpdatePath(installedSettings) + kSettingsName;
+}
+
+// The profile functions tell a missing key only by listing the section's keys.
+bool HasKey(const CString& file, const char* key) {
+    CString names;
+    char* buffer = names.GetBuffer(static_cast<int>(kKeyNamesCapacity));
+    const DWORD length =
+        GetPrivateProfileStringA(kSection, nullptr, "", buffer, kKeyNamesCapacity, file);
+    for (DWORD at = 0; at < length && buffer[at] != '\0';) {
+        const char* name = buffer + at;
+        if (lstrcmpiA(name, key) == 0)
+            return true;
+        at += static_cast<DWORD>(lstrlenA(name)) + 1;
+    }
+    return false;
 }
 
 CString ReadSetting(const CString& file, const char* key, const char* defaultValue,
@@ -59,4 +76,30 @@ CString ReadPackageFolderList(const CString& installedSettings) {
 
 void WriteInstalledVersionId(const CString& installedSettings, const CString& versionId) {
     WritePrivateProfileStringA(kSection, "verid", versionId, installedSettings);
+}
+
+CString ReadPackageVersionIdAt(const CString& updatePath) {
+    return ReadSetting(updatePath + kSettingsName, "verid", kMissing, kVersionIdCapacity);
+}
+
+CString ReadLogSetting(const CString& installedSettings) {
+    return ReadSetting(installedSettings, "log", "", kLogCapacity);
+}
+
+KeptSettings ReadKeptSettings(const CString& installedSettings) {
+    KeptSettings kept;
+    kept.hasUpdatePath = HasKey(installedSettings, "updatepath");
+    if (kept.hasUpdatePath)
+        kept.updatePath = ReadSetting(installedSettings, "updatepath", "", kUpdatePathCapacity);
+    kept.hasLog = HasKey(installedSettings, "log");
+    if (kept.hasLog)
+        kept.log = ReadLogSetting(installedSettings);
+    return kept;
+}
+
+void RestoreKeptSettings(const CString& installedSettings, const KeptSettings& kept) {
+    if (kept.hasUpdatePath && !HasKey(installedSettings, "updatepath"))
+        WritePrivateProfileStringA(kSection, "updatepath", kept.updatePath, installedSettings);
+    if (kept.hasLog && !HasKey(installedSettings, "log"))
+        WritePrivateProfileStringA(kSection, "log", kept.log, installedSettings);
 }

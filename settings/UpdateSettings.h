@@ -24,3 +24,23 @@ CString ReadPackageFileList(const CString& installedSettings);
 CString ReadPackageFolderList(const CString& installedSettings);
 // Records the installed "verid"; the outcome is not examined.
 void WriteInstalledVersionId(const CString& installedSettings, const CString& versionId);
+
+// "verid" of the package settings file in updatePath (as ReadUpdatePath gives
+// it), or "none": the package a run copied from, read again after the run.
+CString ReadPackageVersionIdAt(const CString& updatePath);
+
+// "log" of the installed settings file as written; empty when missing.
+CString ReadLogSetting(const CString& installedSettings);
+
+// The installed settings that keep a launcher reachable and its runs told:
+// a package that replaces the installed file must not drop them.
+struct KeptSettings {
+    bool hasUpdatePath = false;
+    CString updatePath; // as written
+    bool hasLog = false;
+    CString log;
+};
+KeptSettings ReadKeptSettings(const CString& installedSettings);
+// Writes back each kept key that the installed file no longer has. A key that
+// the file names itself, empty or not, stays as it is.
+void RestoreKeptSettings(const CString& installedSettings, const KeptSettings& kept);

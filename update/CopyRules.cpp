@@ -41,25 +41,44 @@ bool LeavesFolder(const CString& relative) {
     return false;
 }
 
-CString CopyTempNameFor(unsigned long processId) {
+namespace {
+
+CString EngineNameFor(unsigned long processId, const char* suffix) {
     static const char kHex[] = "0123456789abcdef";
-    char name[] = "~ldr0000.tmp";
+    char name[] = "~ldr0000";
     for (int i = 0; i < 4; ++i)
         name[7 - i] = kHex[(processId >> (4 * i)) & 0xF];
-    return name;
+    return CString(name) + suffix;
+}
+
+bool HasSuffix(const CString& name, const char* suffix) {
+    for (int i = 0; i < 4; ++i) {
+        if (AsciiLower(name[8 + i]) != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CString CopyTempNameFor(unsigned long processId) {
+    return EngineNameFor(processId, ".tmp");
+}
+
+CString AsideNameFor(unsigned long processId) {
+    return EngineNameFor(processId, ".old");
 }
 
 bool IsCopyTempName(const CString& name) {
     if (name.GetLength() != 12)
         return false;
     const char* prefix = "~ldr";
-    const char* suffix = ".tmp";
     for (int i = 0; i < 4; ++i) {
-        if (AsciiLower(name[i]) != prefix[i] || AsciiLower(name[8 + i]) != suffix[i])
+        if (AsciiLower(name[i]) != prefix[i])
             return false;
         const char digit = AsciiLower(name[4 + i]);
         if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f')))
             return false;
     }
-    return true;
+    return HasSuffix(name, ".tmp") || HasSuffix(name, ".old");
 }

@@ -16,8 +16,11 @@ constexpr int kMaxNewFolderBytes = 247;
 // launchers updating one folder at once from ever moving each other's copies;
 // an 8.3 name keeps the temporary path short.
 CString CopyTempNameFor(unsigned long processId);
-// The search pattern that finds temporary copies of any launcher.
-constexpr const char* kCopyTempPattern = "~ldr????.tmp";
+// Where the running launcher's own file is moved aside when a package
+// replaces it: as above, with ".old".
+CString AsideNameFor(unsigned long processId);
+// The search pattern that finds the temporary files of any launcher.
+constexpr const char* kCopyTempPattern = "~ldr????.*";
 
 // True when a folder reached by following relative from some folder F would
 // not lie inside F or be F itself: its "." and ".." steps, with "\" or "/"
@@ -25,5 +28,6 @@ constexpr const char* kCopyTempPattern = "~ldr????.tmp";
 bool LeavesFolder(const CString& relative);
 
 // The name of an entry, compared without regard to ASCII case as the file
-// system does, is a temporary copy of this or any other launcher.
+// system does, is a temporary copy or a launcher moved aside, of this or any
+// other launcher.
 bool IsCopyTempName(const CString& name);

@@ -66,70 +66,111 @@ bool IsAncestor(const FolderId& id, const Ancestor* chain) {
     return false;
 }
 
-// The folder exists afterwards, found or made. Entering it is the test of
-// existence; the current folder is put back at once. When the current folder
-// is too long to be saved it is left alone and the attributes decide instead.
-bool MakeSureFolderExists(const CString& newFolder) {
-    const CString folder = WithoutTrailingBackslash(newFolder);
-    char saved[MAX_PATH];
-    const DWORD savedLength = GetCurrentDirectoryA(MAX_PATH, saved);
-    if (savedLength > 0 && savedLength < MAX_PATH) {
-        if (FullPathFits(folder, kMaxCurrentFolderBytes) && SetCurrentDirectoryA(newFolder)) {
-            SetCurrentDirectoryA(saved);
-            return true;
-        }
-    } else {
-        const DWORD attributes = GetFileAttributesA(newFolder);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return true;
+void Record(CopyWalk& walk, CopyStep step, const CString& path,
+            SkipReason reason = SkipReason::None, unsigned long error = 0) {
+    CopyEvent event;
+    event.step = step;
+    event.path = path;
+    event.reason = reason;
+    event.failure = error != 0 ? CopyFailure::System : CopyFailure::None;
+    event.error = error;
+    walk.report.Add(event);
+}
+
+// Makes sure the folder the tree goes into exists; false ends the tree. A
+// folder too long to be made is passed over; one that cannot be made keeps
+// the package from landing whole.
+bool EnterNewFolder(const CString& newFolder, CopyWalk& walk) {
+    unsigned long error = 0;
+    switch (walk.actions.EnsureFolder(newFolder, error)) {
+    case FolderResult::Existed:
+        return true;
+    case FolderResult::Made:
+        Record(walk, CopyStep::FolderMade, newFolder);
+        return true;
+    case FolderResult::TooLong:
+        Record(walk, CopyStep::Skipped, newFolder, SkipReason::PathTooLong);
+        return false;
+    case FolderResult::Failed:
+        break;
     }
-    return FullPathFits(folder, kMaxNewFolderBytes) && CreateDirectoryA(newFolder, nullptr);
+    Record(walk, CopyStep::FolderFailed, newFolder, SkipReason::None, error);
+    return false;
+}
+
+// A search that found nothing at all, not even "." and "..", in a folder
+// that exists could not read it (an empty drive root only has no entries).
+// A missing folder is no failure: a "dirs" entry may name a folder the
+// package lacks.
+bool SearchFailed(DWORD error) {
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES;
+}
+
+bool FolderExists(const CString& folder) {
+    const DWORD attributes = GetFileAttributesA(folder);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // Pre-order descent: the folder is made, its files are copied, then each
 // sub-folder's whole tree in turn. A sub-folder that is one of the folders
 // being copied already (a link back up) is passed over, so link loops end.
-void CopyTree(const CString& sourceFolder, const CString& targetFolder, const Ancestor* ancestors) {
+void CopyTree(const CString& sourceFolder, const CString& targetFolder, const Ancestor* ancestors,
+              CopyWalk& walk) {
     const CString component = LastPathComponent(sourceFolder);
     // ".." would name the target's parent: nothing is copied outside the target.
-    if (LeavesFolder(component))
+    if (LeavesFolder(component)) {
+        Record(walk, CopyStep::Skipped, sourceFolder, SkipReason::ParentStep);
         return;
+    }
     const CString newFolder = JoinPath(targetFolder, component);
-    if (!MakeSureFolderExists(newFolder))
+    if (!EnterNewFolder(newFolder, walk))
         return;
 
+    const CString pattern = JoinPath(sourceFolder, "*.*");
+    if (!FullPathFits(pattern, kMaxPathBytes)) {
+        Record(walk, CopyStep::Skipped, sourceFolder, SkipReason::PathTooLong);
+        return;
+    }
     CString searchFolder;
     CStringArray fileNames;
     CStringArray folderNames;
-    if (ListFolder(JoinPath(sourceFolder, "*.*"), searchFolder, fileNames, folderNames) == 0)
+    if (ListFolder(pattern, searchFolder, fileNames, folderNames) == 0) {
+        const DWORD error = GetLastError();
+        if (searchFolder.IsEmpty() && SearchFailed(error) && FolderExists(sourceFolder))
+            Record(walk, CopyStep::ListFailed, sourceFolder, SkipReason::None, error);
         return;
-    CopyListedFiles(searchFolder, fileNames, newFolder);
+    }
+    CopyListedFiles(searchFolder, fileNames, newFolder, walk);
 
     const Ancestor self = {searchFolder, ancestors, false, false, {}};
     for (int i = 0; i < folderNames.GetSize(); ++i) {
         const CString subFolder = JoinPath(searchFolder, folderNames[i]);
         FolderId id;
-        if (IsLink(subFolder) && GetFolderId(subFolder, id) && IsAncestor(id, &self))
+        if (IsLink(subFolder) && GetFolderId(subFolder, id) && IsAncestor(id, &self)) {
+            Record(walk, CopyStep::Skipped, subFolder, SkipReason::LinkToAncestor);
             continue;
-        CopyTree(subFolder, newFolder, &self);
+        }
+        CopyTree(subFolder, newFolder, &self, walk);
     }
 }
 
 } // namespace
 
-void CopyMatchingFiles(const CString& pattern, const CString& targetFolder, bool recurse) {
+// A pattern that matches nothing is no failure: it copies nothing.
+void CopyMatchingFiles(const CString& pattern, const CString& targetFolder, bool recurse,
+                       CopyWalk& walk) {
     CString searchFolder;
     CStringArray fileNames;
     CStringArray folderNames;
     if (ListFolder(pattern, searchFolder, fileNames, folderNames) == 0)
         return;
-    CopyListedFiles(searchFolder, fileNames, targetFolder);
+    CopyListedFiles(searchFolder, fileNames, targetFolder, walk);
     if (!recurse)
         return;
     for (int i = 0; i < folderNames.GetSize(); ++i)
-        CopyTree(JoinPath(searchFolder, folderNames[i]), targetFolder, nullptr);
+        CopyTree(JoinPath(searchFolder, folderNames[i]), targetFolder, nullptr, walk);
 }
 
-void CopyFolderTree(const CString& sourceFolder, const CString& targetFolder) {
-    CopyTree(sourceFolder, targetFolder, nullptr);
+void CopyFolderTree(const CString& sourceFolder, const CString& targetFolder, CopyWalk& walk) {
+    CopyTree(sourceFolder, targetFolder, nullptr, walk);
 }

@@ -29,10 +29,15 @@ TEST(CopyRules, TemporaryNamesAreTheProcessesOwnAndRecognisedInAnyCase) {
     EXPECT_STREQ(CopyTempNameFor(0x1A2B), "~ldr1a2b.tmp");
     EXPECT_STREQ(CopyTempNameFor(0x51A2B), "~ldr1a2b.tmp");
     EXPECT_STRNE(CopyTempNameFor(4), CopyTempNameFor(8));
-    for (const char* temp : {"~ldr1a2b.tmp", "~LDR1A2B.TMP", "~Ldr00fF.Tmp"})
+    // A launcher moved aside has a name of the same kind, never the copy's.
+    EXPECT_STREQ(AsideNameFor(0x1A2B), "~ldr1a2b.old");
+    EXPECT_STRNE(AsideNameFor(7), CopyTempNameFor(7));
+    for (const char* temp :
+         {"~ldr1a2b.tmp", "~LDR1A2B.TMP", "~Ldr00fF.Tmp", "~ldr1a2b.old", "~LDR1A2B.OLD"})
         EXPECT_TRUE(IsCopyTempName(temp)) << temp;
-    for (const char* other : {"~ldrcopy.tmp", "~ldr1a2g.tmp", "~ldr1a2.tmp", "~ldr1a2b0.tmp",
-                              "~ldr1a2b.tmp.bak", "ldr1a2b.tmp", "~ldr1a2b.tm", "", "x"})
+    for (const char* other :
+         {"~ldrcopy.tmp", "~ldr1a2g.tmp", "~ldr1a2.tmp", "~ldr1a2b0.tmp", "~ldr1a2b.tmp.bak",
+          "ldr1a2b.tmp", "~ldr1a2b.tm", "~ldr1a2b.exe", "~ldr1a2b.ol", "", "x"})
         EXPECT_FALSE(IsCopyTempName(other)) << other;
 }
 

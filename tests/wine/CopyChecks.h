@@ -1,13 +1,31 @@
 #pragma once
-// What the copy tests check beyond a folder's content: attributes, left-over
-// temporary copies, and whether the machine enforces read-only files as
-// Windows does for a standard user.
+// What the copy tests run the engine with, and check beyond a folder's
+// content: attributes, left-over temporary copies, and whether the machine
+// enforces read-only files as Windows does for a standard user.
 
 #include "tests/wine/TestFiles.h"
 #include "tests/wine/TestFolders.h"
+#include "framework/ModulePath.h"
 #include "update/CopyRules.h"
+#include "update/DiskActions.h"
 
 #include <string>
+
+// The engine's actions on the disk with a report of their own, as the update
+// run uses them; DiskCopy().Walk() serves one call.
+class DiskCopy {
+public:
+    explicit DiskCopy(FileCopier copier = nullptr) : m_actions(GetModulePath(), copier) {}
+    DiskCopy(const DiskCopy&) = delete;
+    DiskCopy& operator=(const DiskCopy&) = delete;
+    CopyWalk& Walk() { return m_walk; }
+    const CopyReport& Report() const { return m_report; }
+
+private:
+    DiskActions m_actions;
+    CopyReport m_report;
+    CopyWalk m_walk{m_actions, m_report};
+};
 
 inline DWORD Attributes(const std::string& path) {
     return GetFileAttributesA(path.c_str());

@@ -64,7 +64,8 @@ TEST_F(DiskFull, FailedCopyKeepsTheOldFileAndLeavesNoTemporaryFile) {
         }
         FillDisk();
 
-        EXPECT_FALSE(CopyListedFiles(source.Path().c_str(), names, target.c_str()));
+        EXPECT_FALSE(
+            CopyListedFiles(source.Path().c_str(), names, target.c_str(), DiskCopy().Walk()));
         EXPECT_EQ(FileExists(target + "big.bin"), oldFile);
         if (oldFile) {
             EXPECT_EQ(ReadFileText(target + "big.bin"), "old content");
@@ -74,7 +75,8 @@ TEST_F(DiskFull, FailedCopyKeepsTheOldFileAndLeavesNoTemporaryFile) {
 
         // With room again the same copy succeeds: the disk was the cause.
         DeleteFileA((target + "filler").c_str());
-        EXPECT_TRUE(CopyListedFiles(source.Path().c_str(), names, target.c_str()));
+        EXPECT_TRUE(
+            CopyListedFiles(source.Path().c_str(), names, target.c_str(), DiskCopy().Walk()));
         EXPECT_EQ(ReadFileText(target + "big.bin"), ReadFileText(source / "big.bin"));
     }
 }

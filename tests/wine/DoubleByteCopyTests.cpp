@@ -4,6 +4,7 @@
 #include "framework/SystemCodePage.h"
 #include "update/CopyEngine.h"
 
+#include "tests/wine/CopyChecks.h"
 #include "tests/wine/TestFiles.h"
 #include "tests/wine/TestFolders.h"
 
@@ -59,13 +60,13 @@ TEST_F(DoubleByteCopy, TreeAndMatchesArriveUnderTheirOwnNames) {
         SCOPED_TRACE(Ansi(source));
         RemoveTree(app);
         ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
-        CopyFolderTree(Ansi(root + source).c_str(), app.c_str());
+        CopyFolderTree(Ansi(root + source).c_str(), app.c_str(), DiskCopy().Walk());
         EXPECT_EQ(Snapshot(app), Expected(tree));
     }
 
     RemoveTree(app);
     ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
-    CopyMatchingFiles(Ansi(root + L"Pkg\\*").c_str(), app.c_str(), true);
+    CopyMatchingFiles(Ansi(root + L"Pkg\\*").c_str(), app.c_str(), true, DiskCopy().Walk());
     std::map<std::wstring, std::wstring> matches = tree;
     matches[L"表.dll"] = L"Pkg\\表.dll";
     matches[L"ソ.dll"] = L"Pkg\\ソ.dll";

@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(FileCopy, EmptyListCopiesNothingAndSucceeds) {
-    EXPECT_TRUE(CopyListedFiles(src.c_str(), CStringArray(), app.c_str()));
+    EXPECT_TRUE(CopyListedFiles(src.c_str(), CStringArray(), app.c_str(), DiskCopy().Walk()));
     EXPECT_EQ(Result(), (Entries{{"app\\", "<dir>"}}));
 }
 
@@ -83,7 +83,8 @@ TEST_F(FileCopy, OneNameGoesIntoAFolderOrOntoAFilePath) {
         // Wine keeps no read-only attribute on folders; on Windows the attempt clears it.
         SetFileAttributesA(app.c_str(), FILE_ATTRIBUTE_READONLY);
 
-        EXPECT_TRUE(CopyListedFiles(src.c_str(), NameList({"my file.dll"}), c.target.c_str()));
+        EXPECT_TRUE(CopyListedFiles(src.c_str(), NameList({"my file.dll"}), c.target.c_str(),
+                                    DiskCopy().Walk()));
         EXPECT_EQ(Result(), c.expected);
         EXPECT_FALSE(Attributes(app) & FILE_ATTRIBUTE_READONLY);
     }
@@ -91,11 +92,12 @@ TEST_F(FileCopy, OneNameGoesIntoAFolderOrOntoAFilePath) {
 
 TEST_F(FileCopy, SeveralNamesNeverTryTheTargetItself) {
     ASSERT_TRUE(WriteFileText(app + "x.bin", "old"));
-    EXPECT_FALSE(
-        CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}), (app + "x.bin").c_str()));
+    EXPECT_FALSE(CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}), (app + "x.bin").c_str(),
+                                 DiskCopy().Walk()));
     EXPECT_EQ(Result(), (Entries{{"app\\", "<dir>"}, {"app\\x.bin", "old"}}));
 
-    EXPECT_TRUE(CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}), app.c_str()));
+    EXPECT_TRUE(
+        CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}), app.c_str(), DiskCopy().Walk()));
     EXPECT_EQ(Result(), (Entries{{"app\\", "<dir>"},
                                  {"app\\a.txt", "new a.txt"},
                                  {"app\\b.txt", "new b.txt"},
@@ -115,7 +117,8 @@ TEST_F(FileCopy, ReadOnlyDestinationIsReplacedAndTakesTheSourcesAttributesAndTim
         const unsigned long long sourceTime = LastWriteTime(src + "a.txt");
         Sleep(20);
 
-        EXPECT_TRUE(CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}), app.c_str()));
+        EXPECT_TRUE(CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}), app.c_str(),
+                                    DiskCopy().Walk()));
         for (const char* name : {"a.txt", "b.txt"}) {
             EXPECT_EQ(ReadFileText(app + name), std::string("new ") + name);
             EXPECT_EQ(Attributes(app + name) & FILE_ATTRIBUTE_READONLY,
@@ -174,7 +177,7 @@ TEST_F(FileCopy, FailedNameKeepsItsDestinationAndTheRestIsCopied) {
         const CStringArray names =
             NameList({"a.txt", fault == Fault::Vanished ? "gone.txt" : "held.exe", "c.txt"});
 
-        EXPECT_FALSE(CopyListedFiles(src.c_str(), names, app.c_str()));
+        EXPECT_FALSE(CopyListedFiles(src.c_str(), names, app.c_str(), DiskCopy().Walk()));
 
         if (holder != INVALID_HANDLE_VALUE)
             CloseHandle(holder);
@@ -207,8 +210,8 @@ TEST_F(FileCopy, TemporaryNamesAreTheEnginesAlone) {
     ASSERT_NE(writing, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(WriteFileText(src + "~LDR00FF.TMP", "package file"));
 
-    EXPECT_FALSE(
-        CopyListedFiles(src.c_str(), NameList({"a.txt", "~LDR00FF.TMP", "b.txt"}), app.c_str()));
+    EXPECT_FALSE(CopyListedFiles(src.c_str(), NameList({"a.txt", "~LDR00FF.TMP", "b.txt"}),
+                                 app.c_str(), DiskCopy().Walk()));
     CloseHandle(writing);
     EXPECT_EQ(Result(), (Entries{{"app\\", "<dir>"},
                                  {"app\\a.txt", "new a.txt"},
@@ -221,8 +224,8 @@ TEST_F(FileCopy, TemporaryNamesAreTheEnginesAlone) {
                                  {"app\\~ldr0002.tmp", "being written"}}));
 
     // Missing target folder: nothing is written anywhere.
-    EXPECT_FALSE(
-        CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}), (root / "missing").c_str()));
+    EXPECT_FALSE(CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}),
+                                 (root / "missing").c_str(), DiskCopy().Walk()));
     EXPECT_FALSE(FileExists(root / "missing"));
     EXPECT_FALSE(HasTempCopies(root.Path()));
 }
@@ -267,11 +270,109 @@ TEST_F(FileCopy, PathsBeyondTheLimitAreNotCopied) {
         EXPECT_FALSE(FileExists(destination));
 
         EXPECT_EQ(CopyListedFiles(c.sourceFolder.c_str(), NameList({c.name.c_str()}),
-                                  c.targetFolder.c_str()),
+                                  c.targetFolder.c_str(), DiskCopy().Walk()),
                   c.copied);
         EXPECT_EQ(FileExists(destination), c.copied);
         EXPECT_FALSE(HasTempCopies(c.targetFolder));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Copiers that copy and then stage what a source changing under the copy
+// does: it shrinks, it is written again, or the copy comes out short.
+bool CopyThenShrinkSource(const char* source, const char* destination, bool failIfExists) {
+    if (!CopyFileA(source, destination, failIfExists))
+        return false;
+    HANDLE file =
+        CreateFileA(source, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    SetFilePointer(file, 3, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    CloseHandle(file);
+    return true;
+}
+
+bool CopyThenTouchSource(const char* source, const char* destination, bool failIfExists) {
+    return CopyFileA(source, destination, failIfExists) && MakeFileOld(source);
+}
+
+bool CopyShort(const char* source, const char* destination, bool failIfExists) {
+    if (!CopyFileA(source, destination, failIfExists))
+        return false;
+    HANDLE file = CreateFileA(destination, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    SetFilePointer(file, 3, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    CloseHandle(file);
+    return true;
+}
+
+// A copy counts only when it holds the whole source as it was: otherwise its
+// temporary file goes and the destination stays.
+TEST_F(FileCopy, ACopyOfASourceThatChangedUnderItIsAFailure) {
+    const struct {
+        const char* name;
+        FileCopier copier;
+    } cases[] = {{"source shrank", CopyThenShrinkSource},
+                 {"source written again", CopyThenTouchSource},
+                 {"copy came out short", CopyShort}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileText(src + "a.txt", "new a.txt, long enough to be cut"));
+        ASSERT_TRUE(WriteFileText(src + "b.txt", "new b.txt, long enough to be cut"));
+        ASSERT_TRUE(WriteFileText(app + "a.txt", "old"));
+        DiskCopy copy(c.copier);
+        EXPECT_FALSE(
+            CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}), app.c_str(), copy.Walk()));
+        EXPECT_EQ(ReadFileText(app + "a.txt"), "old");
+        EXPECT_FALSE(HasTempCopies(app));
+        ASSERT_EQ(copy.Report().Events().size(), 2u);
+        const CopyEvent& failed = copy.Report().Events()[0];
+        EXPECT_EQ(failed.step, CopyStep::FileFailed);
+        EXPECT_EQ(failed.failure, CopyFailure::SourceChanged);
+        EXPECT_STREQ(failed.path, (app + "a.txt").c_str());
+        EXPECT_EQ(copy.Report().Events()[1].step, CopyStep::FileFailed) << "b.txt changed as well";
+    }
+}
+
+// What each name did, as the update run and its log learn it.
+TEST_F(FileCopy, TheReportTellsWhatEachNameDid) {
+    ASSERT_TRUE(WriteFileText(app + "b.txt", "old"));
+    ASSERT_TRUE(WriteFileText(app + "c.txt", "old"));
+    ASSERT_TRUE(WriteFileText(src + "~ldr00ff.tmp", "package file"));
+    HANDLE holder =
+        CreateFileA((app + "c.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    DiskCopy copy;
+    EXPECT_FALSE(CopyListedFiles(src.c_str(),
+                                 NameList({"a.txt", "b.txt", "c.txt", "~ldr00ff.tmp", "gone.txt"}),
+                                 app.c_str(), copy.Walk()));
+    CloseHandle(holder);
+
+    const struct {
+        CopyStep step;
+        const char* name;
+        SkipReason reason;
+        CopyFailure failure;
+    } expected[] = {
+        {CopyStep::FileNew, "a.txt", SkipReason::None, CopyFailure::None},
+        {CopyStep::FileReplaced, "b.txt", SkipReason::None, CopyFailure::None},
+        {CopyStep::FileFailed, "c.txt", SkipReason::None, CopyFailure::System},
+        {CopyStep::Skipped, "~ldr00ff.tmp", SkipReason::TemporaryName, CopyFailure::None},
+        {CopyStep::FileFailed, "gone.txt", SkipReason::None, CopyFailure::System},
+    };
+    const auto& events = copy.Report().Events();
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(events[i].step, expected[i].step);
+        EXPECT_STREQ(events[i].path, (app + expected[i].name).c_str());
+        EXPECT_EQ(events[i].reason, expected[i].reason);
+        EXPECT_EQ(events[i].failure, expected[i].failure);
+        EXPECT_EQ(events[i].error != 0, expected[i].failure == CopyFailure::System);
+    }
+    EXPECT_EQ(copy.Report().Failures(), 2);
 }
 
 } // namespace

@@ -87,7 +87,7 @@ TEST_F(TreeCopy, FolderArrivesUnderItsLastNameWithEverythingBelowIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source + " into " + c.target);
         ClearApp();
-        CopyFolderTree(c.source.c_str(), c.target.c_str());
+        CopyFolderTree(c.source.c_str(), c.target.c_str(), DiskCopy().Walk());
         EXPECT_EQ(Installed(), c.expected);
         EXPECT_EQ(CurrentFolder() + "\\", pkg);
     }
@@ -113,7 +113,7 @@ TEST_F(TreeCopy, MatchingFilesGoIntoTheTargetAndMatchingFoldersAsTrees) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
         ClearApp();
-        CopyMatchingFiles((pkg + c.pattern).c_str(), app.c_str(), c.recurse);
+        CopyMatchingFiles((pkg + c.pattern).c_str(), app.c_str(), c.recurse, DiskCopy().Walk());
         EXPECT_EQ(Installed(), c.expected);
     }
 }
@@ -126,16 +126,33 @@ TEST_F(TreeCopy, ExistingFolderIsMergedIntoAndReadOnlyFilesReplaced) {
         ASSERT_TRUE(WriteFileText(app + file, "old"));
         ASSERT_TRUE(SetFileAttributesA((app + file).c_str(), FILE_ATTRIBUTE_READONLY));
     }
-    CopyFolderTree((pkg + "data").c_str(), app.c_str());
+    CopyFolderTree((pkg + "data").c_str(), app.c_str(), DiskCopy().Walk());
     Entries expected = Prefixed("data\\", Package("data\\"));
     expected["data\\keep.txt"] = "old";
     EXPECT_EQ(Installed(), expected);
 }
 
+// The tree cannot land: the run that copies it is not complete.
 TEST_F(TreeCopy, FolderNameTakenByAFileSkipsTheWholeTree) {
     ASSERT_TRUE(WriteFileText(app + "data", "a file"));
-    CopyFolderTree((pkg + "data").c_str(), app.c_str());
+    DiskCopy copy;
+    CopyFolderTree((pkg + "data").c_str(), app.c_str(), copy.Walk());
     EXPECT_EQ(Installed(), (Entries{{"data", "a file"}}));
+    ASSERT_EQ(copy.Report().Events().size(), 1u);
+    EXPECT_EQ(copy.Report().Events()[0].step, CopyStep::FolderFailed);
+    EXPECT_STREQ(copy.Report().Events()[0].path, (app + "data").c_str());
+    EXPECT_EQ(copy.Report().Failures(), 1);
+}
+
+// A "dirs" entry may name a folder that the package lacks: its empty folder
+// is made, and that is no failure.
+TEST_F(TreeCopy, AMissingSourceIsNoFailure) {
+    DiskCopy copy;
+    CopyFolderTree((pkg + "none").c_str(), app.c_str(), copy.Walk());
+    EXPECT_EQ(Installed(), (Entries{{"none\\", "<dir>"}}));
+    ASSERT_EQ(copy.Report().Events().size(), 1u);
+    EXPECT_EQ(copy.Report().Events()[0].step, CopyStep::FolderMade);
+    EXPECT_EQ(copy.Report().Failures(), 0);
 }
 
 // The target's parent is outside the install folder: a source ending in ".."
@@ -145,8 +162,11 @@ TEST_F(TreeCopy, SourceEndingInParentStepsCopiesNothing) {
     const Entries before = Snapshot(root.Path());
     for (const char* ending : {"..", "..\\", "../", "img\\..", "img\\..\\..", "img/../.."}) {
         SCOPED_TRACE(ending);
-        CopyFolderTree((pkg + "data\\" + ending).c_str(), app.c_str());
+        DiskCopy copy;
+        CopyFolderTree((pkg + "data\\" + ending).c_str(), app.c_str(), copy.Walk());
         EXPECT_EQ(Snapshot(root.Path()), before);
+        ASSERT_EQ(copy.Report().Events().size(), 1u);
+        EXPECT_EQ(copy.Report().Events()[0].reason, SkipReason::ParentStep);
     }
 }
 
@@ -163,7 +183,7 @@ TEST_F(TreeCopy, BranchBeyondThePathLimitIsSkippedNotCut) {
     for (const std::string& file : {source + fitting, source + tooLong, source + level2 + "\\x"})
         ASSERT_TRUE(WriteLongFileText(file, "new")) << file;
 
-    CopyFolderTree((pkg + "data").c_str(), app.c_str());
+    CopyFolderTree((pkg + "data").c_str(), app.c_str(), DiskCopy().Walk());
 
     Entries expected = Prefixed("data\\", Package("data\\"));
     expected.erase("data\\" + level1 + "\\" + tooLong);
@@ -236,16 +256,22 @@ protected:
     struct CopyJob {
         std::string source;
         std::string target;
+        int linksSkipped;
     };
 
     static DWORD WINAPI RunCopyJob(void* argument) {
-        const CopyJob* job = static_cast<const CopyJob*>(argument);
-        CopyFolderTree(job->source.c_str(), job->target.c_str());
+        CopyJob* job = static_cast<CopyJob*>(argument);
+        DiskCopy copy;
+        CopyFolderTree(job->source.c_str(), job->target.c_str(), copy.Walk());
+        for (const CopyEvent& event : copy.Report().Events())
+            job->linksSkipped += event.reason == SkipReason::LinkToAncestor ? 1 : 0;
         return 0;
     }
 
-    static DWORD TimedCopy(const std::string& source, const std::string& target) {
-        CopyJob job{source, target};
+    // The time the copy took; linksSkipped counts the links it passed over.
+    static DWORD TimedCopy(const std::string& source, const std::string& target,
+                           int& linksSkipped) {
+        CopyJob job{source, target, 0};
         const DWORD start = GetTickCount();
         HANDLE thread = CreateThread(nullptr, 0, RunCopyJob, &job, 0, nullptr);
         if (WaitForSingleObject(thread, 60000) == WAIT_TIMEOUT) {
@@ -255,6 +281,7 @@ protected:
             TerminateProcess(GetCurrentProcess(), 1);
         }
         CloseHandle(thread);
+        linksSkipped = job.linksSkipped;
         return GetTickCount() - start;
     }
 };
@@ -265,8 +292,10 @@ TEST_F(LinkedTree, LinksBackToAnAncestorAreNotFollowedOthersAre) {
     const Entries plain = Prefixed("data\\", Package("data\\"));
 
     // The same tree without links, for comparison of the times.
-    const DWORD plainMs = TimedCopy(pkg + "data", app);
+    int linksSkipped = 0;
+    const DWORD plainMs = TimedCopy(pkg + "data", app, linksSkipped);
     EXPECT_EQ(Installed(), plain);
+    EXPECT_EQ(linksSkipped, 0);
     ClearApp();
 
     const struct {
@@ -286,7 +315,9 @@ TEST_F(LinkedTree, LinksBackToAnAncestorAreNotFollowedOthersAre) {
             GTEST_SKIP() << "no Unix links here (not running under Wine?): " << l.link;
     }
 
-    const DWORD linkedMs = TimedCopy(pkg + "data", app);
+    const DWORD linkedMs = TimedCopy(pkg + "data", app, linksSkipped);
+    // Six lead back up: the five inside data and other\\back, met through data\\side.
+    EXPECT_EQ(linksSkipped, 6);
     Entries expected = plain;
     expected["data\\side\\"] = "<dir>";
     expected["data\\side\\o.txt"] = "new o";
@@ -295,6 +326,28 @@ TEST_F(LinkedTree, LinksBackToAnAncestorAreNotFollowedOthersAre) {
     RecordProperty("linked_ms", static_cast<int>(linkedMs));
     std::printf("tree copied in %lu ms without links, %lu ms with seven links\n",
                 static_cast<unsigned long>(plainMs), static_cast<unsigned long>(linkedMs));
+}
+
+// A folder of the package that cannot be read keeps the package from
+// landing whole; the rest of the tree is copied.
+TEST_F(LinkedTree, AFolderThatCannotBeReadIsAFailure) {
+    const std::string locked = pkg + "data\\img";
+    const auto unreadable = [&] {
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA((locked + "\\*").c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE)
+            FindClose(find);
+        return find == INVALID_HANDLE_VALUE;
+    };
+    if (!RunUnix("/bin/chmod 000", locked, "", unreadable))
+        GTEST_SKIP() << "the folder could not be made unreadable (root?)";
+    DiskCopy copy;
+    CopyFolderTree((pkg + "data").c_str(), app.c_str(), copy.Walk());
+    RunUnix("/bin/chmod 755", locked, "", [&] { return !unreadable(); });
+
+    EXPECT_EQ(copy.Report().Failures(), 1);
+    EXPECT_EQ(copy.Report().Count(CopyStep::ListFailed), 1);
+    EXPECT_EQ(ReadFileText(app + "data\\a.txt"), "new Pkg\\data\\a.txt");
 }
 
 } // namespace

@@ -296,22 +296,9 @@ class UpdateFromShare : public UpdateEndToEnd {
 protected:
     void SetUp() override {
         UpdateEndToEnd::SetUp();
-        char prefix[MAX_PATH] = "";
-        const DWORD n = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof(prefix));
-        if (n == 0 || n >= sizeof(prefix) || prefix[0] != '/')
+        share = ServeShare("updates");
+        if (share.empty())
             GTEST_SKIP() << "no Wine prefix to serve the share from";
-        const std::string server =
-            WindowsPathOfUnixPath(std::string(prefix) + "/dosdevices/unc/fileserver", false);
-        CreateDirectoryA(server.substr(0, server.size() - 11).c_str(), nullptr);
-        CreateDirectoryA(server.c_str(), nullptr);
-        share = server + "\\updates\\";
-        RemoveTree(share);
-        ASSERT_TRUE(CreateDirectoryA(share.c_str(), nullptr));
-    }
-    void TearDown() override {
-        if (!share.empty())
-            RemoveTree(share);
-        UpdateEndToEnd::TearDown();
     }
     std::string share;
 };

@@ -15,6 +15,24 @@ void UpdateFixture::SetUp() {
 
 void UpdateFixture::TearDown() {
     SetEnvironmentVariableA("LOADER_PROBE_RECORD", nullptr);
+    for (const std::string& share : servedShares)
+        RemoveTree(share);
+}
+
+std::string UpdateFixture::ServeShare(const std::string& name) {
+    char prefix[MAX_PATH] = "";
+    const DWORD n = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof(prefix));
+    if (n == 0 || n >= sizeof(prefix) || prefix[0] != '/')
+        return std::string();
+    const std::string unc = WindowsPathOfUnixPath(std::string(prefix) + "/dosdevices/unc", true);
+    CreateDirectoryA(unc.c_str(), nullptr);
+    CreateDirectoryA((unc + "fileserver").c_str(), nullptr);
+    const std::string share = unc + "fileserver\\" + name + "\\";
+    RemoveTree(share);
+    if (!CreateDirectoryA(share.c_str(), nullptr))
+        return std::string();
+    servedShares.push_back(share);
+    return share;
 }
 
 void UpdateFixture::WriteInstalledSettings(const std::string& updatePath, const char* verid) {

@@ -47,9 +47,15 @@ protected:
     // The install folder's content less the launcher's own three files.
     Tree Installed() const;
 
+    // Serves an empty folder as the network share \\fileserver\name, as Wine
+    // does from a folder of its prefix, until the test ends. Returns that
+    // folder's path with a trailing backslash; empty without a Wine prefix.
+    std::string ServeShare(const std::string& name);
+
     TempFolder install{"loader install"};
     TempFolder package{"loader package"};
     TempFolder elsewhere{"loader current"};
     std::string launcherName = "loader.exe";
     std::string record;
+    std::vector<std::string> servedShares;
 };

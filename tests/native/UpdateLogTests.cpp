@@ -1,0 +1,180 @@
+#include "update/RunVerdict.h"
+#include "update/UpdateLog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+CopyEvent Step(CopyStep step, const char* path) {
+    CopyEvent event;
+    event.step = step;
+    event.path = path;
+    return event;
+}
+
+CopyEvent Entry(const char* list, const char* entry) {
+    CopyEvent event = Step(CopyStep::Entry, entry);
+    event.list = list;
+    return event;
+}
+
+CopyEvent Failure(const char* path, CopyFailure failure, unsigned long error = 0) {
+    CopyEvent event = Step(CopyStep::FileFailed, path);
+    event.failure = failure;
+    event.error = error;
+    return event;
+}
+
+CopyEvent Skip(const char* path, SkipReason reason) {
+    CopyEvent event = Step(CopyStep::Skipped, path);
+    event.reason = reason;
+    return event;
+}
+
+CopyReport ReportOf(const std::vector<CopyEvent>& events) {
+    CopyReport report;
+    for (const CopyEvent& event : events)
+        report.Add(event);
+    return report;
+}
+
+TEST(JudgeRun, OnlyARunWithoutFailuresOfAnUnchangedPackageIsComplete) {
+    const struct {
+        const char* name;
+        std::vector<CopyEvent> events;
+        const char* idAfter;
+        bool complete;
+        int failures;
+    } cases[] = {
+        {"nothing to copy", {}, "2", true, 0},
+        {"copies, unchanged files, entries, skips",
+         {Entry("files", "*.dll"), Step(CopyStep::FileNew, "a"), Step(CopyStep::FileReplaced, "b"),
+          Step(CopyStep::FileUnchanged, "c"), Step(CopyStep::FolderMade, "d\\"),
+          Skip("e", SkipReason::PathTooLong), Skip("..", SkipReason::ParentStep)},
+         "2",
+         true,
+         0},
+        {"a file failed", {Failure("a", CopyFailure::System, 32)}, "2", false, 1},
+        {"a folder not made", {Step(CopyStep::FolderFailed, "d\\")}, "2", false, 1},
+        {"a folder not read", {Step(CopyStep::ListFailed, "d\\")}, "2", false, 1},
+        {"republished", {Step(CopyStep::FileNew, "a")}, "3", false, 0},
+        {"the share went", {Step(CopyStep::FileNew, "a")}, "none", false, 0},
+        {"both", {Failure("a", CopyFailure::SourceChanged)}, "3", false, 1},
+    };
+    for (const auto& c : cases) {
+        const RunVerdict verdict = JudgeRun("2", ReportOf(c.events), c.idAfter);
+        EXPECT_EQ(verdict.complete, c.complete) << c.name;
+        EXPECT_EQ(verdict.failures, c.failures) << c.name;
+        EXPECT_EQ(verdict.packageChanged, std::string(c.idAfter) != "2") << c.name;
+    }
+}
+
+CString FakeErrorText(unsigned long error) {
+    return error == 32 ? "The file is in use" : "other";
+}
+
+LogHeader Header() {
+    LogHeader header;
+    header.time = "2026-12-16 18:49:21";
+    header.computer = "PC-ONE";
+    header.user = "alice";
+    header.launcher = "C:\\App\\MyApp.exe";
+    header.updatePath = "\\\\server\\updates\\";
+    header.installedId = "1";
+    header.packageId = "2";
+    return header;
+}
+
+std::vector<std::string> Lines(const CString& text) {
+    std::vector<std::string> lines;
+    const std::string all = text.GetString();
+    size_t start = 0;
+    for (size_t end; (end = all.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(all.substr(start, end - start));
+    EXPECT_EQ(start, all.size()) << "the last line has no CR LF";
+    return lines;
+}
+
+TEST(FormatLogBlock, TellsEveryEntryAndStepAndTheOutcome) {
+    const CopyReport report = ReportOf({
+        Entry("files", "*.dll"),
+        Step(CopyStep::FileNew, "C:\\App\\a.dll"),
+        Failure("C:\\App\\b.dll", CopyFailure::System, 32),
+        Failure("C:\\App\\c.dll", CopyFailure::SourceChanged),
+        Entry("dirs", "help"),
+        Step(CopyStep::FolderMade, "C:\\App\\help\\"),
+        Step(CopyStep::FileReplaced, "C:\\App\\help\\index.txt"),
+        Skip("\\\\server\\updates\\help\\..", SkipReason::ParentStep),
+    });
+    const RunVerdict failed = JudgeRun("2", report, "3");
+    EXPECT_EQ(
+        Lines(FormatLogBlock(Header(), report, failed, FakeErrorText)),
+        (std::vector<std::string>{
+            "==== 2026-12-16 18:49:21  PC-ONE  alice",
+            "launcher:    C:\\App\\MyApp.exe",
+            "update path: \\\\server\\updates\\",
+            "version:     1 -> 2",
+            "files \"*.dll\"",
+            "  new             C:\\App\\a.dll",
+            "  FAILED          C:\\App\\b.dll: The file is in use (error 32)",
+            "  FAILED          C:\\App\\c.dll: the source changed while it was copied",
+            "dirs \"help\"",
+            "  folder made     C:\\App\\help\\",
+            "  replaced        C:\\App\\help\\index.txt",
+            "  skipped         \\\\server\\updates\\help\\..: \"..\" leads out of the install "
+            "folder",
+            "result:      1 new, 1 replaced, 1 folders made, 1 skipped, 2 failed",
+            "outcome:     left for the next start: 2 steps failed; the package changed "
+            "during the run (its id is now 3)",
+        }));
+
+    const CopyReport fine = ReportOf({Entry("files", "a.txt"), Step(CopyStep::FileNew, "a")});
+    const std::vector<std::string> lines =
+        Lines(FormatLogBlock(Header(), fine, JudgeRun("2", fine, "2"), FakeErrorText));
+    EXPECT_EQ(lines.back(), "outcome:     recorded 2");
+    EXPECT_EQ(lines[lines.size() - 2], "result:      1 new");
+}
+
+TEST(FormatLogBlock, StepsBeyondTheLimitAreCounted) {
+    CopyReport report;
+    report.Add(Entry("dirs", "many"));
+    for (int i = 0; i < kLogStepLines + 5; ++i)
+        report.Add(Step(CopyStep::FileNew, "f"));
+    const std::vector<std::string> lines =
+        Lines(FormatLogBlock(Header(), report, JudgeRun("2", report, "2"), FakeErrorText));
+    EXPECT_EQ(lines.size(), 5u + kLogStepLines + 3u);
+    EXPECT_EQ(lines[lines.size() - 3], "  ... and 5 more steps, counted below");
+    EXPECT_EQ(lines[lines.size() - 2],
+              "result:      " + std::to_string(kLogStepLines + 5) + " new");
+}
+
+TEST(AppendLogBlock, DropsTheOldestBlocksToStayWithinTheLimit) {
+    const std::string one = "==== one\r\nline\r\n";   // 16 bytes
+    const std::string two = "==== two\r\nline\r\n";   // 16 bytes
+    const std::string block = "==== new\r\nline\r\n"; // 16 bytes
+    const struct {
+        const char* name;
+        std::string existing;
+        int limit;
+        std::string expected;
+    } cases[] = {
+        {"no log yet", "", 100, block},
+        {"room for all", one + two, 48, one + two + block},
+        {"the oldest goes", one + two, 47, two + block},
+        {"both go", one + two, 31, block},
+        {"a last line without its end", one + "==== two", 100, one + "==== two\r\n" + block},
+        {"text before the first block counts as one", "notes\r\n" + one, 32, one + block},
+        {"a marker inside a line is no block", "==== one x==== \r\n" + two, 40, two + block},
+        {"a block over the limit is cut", one, 10, block.substr(0, 10)},
+    };
+    for (const auto& c : cases) {
+        const CString result = AppendLogBlock(c.existing.c_str(), block.c_str(), c.limit);
+        EXPECT_EQ(std::string(result.GetString()), c.expected) << c.name;
+        EXPECT_LE(result.GetLength(), c.limit) << c.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// Whether an update run landed whole, so that its version id may be recorded.
+
+#include "framework/CString.h"
+#include "update/CopyReport.h"
+
+struct RunVerdict {
+    bool complete = false;
+    int failures = 0;            // steps that kept the package from landing whole
+    bool packageChanged = false; // the package's id differs after the run
+    CString packageIdAfter;
+};
+
+// A run is complete when no step failed and the package settings file of the
+// update folder it copied from still carries the id the run started with.
+// Entries that matched nothing and steps passed over on purpose are no
+// failures.
+RunVerdict JudgeRun(const CString& packageId, const CopyReport& report,
+                    const CString& packageIdAfter);
