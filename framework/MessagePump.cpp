@@ -52,6 +52,21 @@ void WaitForProcessUsing(HANDLE process, ThreadStarter startThread) {
         PumpMessagesFor(kSliceMs);
 }
 
+void PumpMessagesUntilSignaled(HANDLE object, void (*afterWake)(void* context), void* context) {
+    MSG msg;
+    for (;;) {
+        const DWORD woken = MsgWaitForMultipleObjects(1, &object, FALSE, INFINITE, QS_ALLINPUT);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        afterWake(context);
+        // A handle that cannot be waited on ends the pump as well.
+        if (woken != WAIT_OBJECT_0 + 1)
+            return;
+    }
+}
+
 void WaitForProcess(HANDLE process) {
     WaitForProcessUsing(process, BeginThread);
 }

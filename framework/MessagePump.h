@@ -18,6 +18,11 @@ void PumpMessagesFor(DWORD ms);
 // Returns once the process has ended, pumping in 10 ms slices meanwhile.
 void WaitForProcess(HANDLE process);
 
+// Removes and dispatches the thread's messages as they arrive, sleeping in
+// between, until object is signalled; afterWake(context) runs after every
+// wake-up, once the messages that arrived are dispatched.
+void PumpMessagesUntilSignaled(HANDLE object, void (*afterWake)(void* context), void* context);
+
 // Entry of the waiting thread: blocks on the process handle, then clears the flag.
 void __cdecl ProcessWaitThread(void* process);
 

@@ -2,6 +2,9 @@
 // Resource ids of the launcher.
 
 #define IDD_UPDATE_BOX 129
+// The update box's progress bar and file name, added when it is created.
+#define IDC_UPDATE_PROGRESS 1001
+#define IDC_UPDATE_FILE 1002
 #define IDI_LOADER 210
 #define IDI_UPDATE 255
 // Icon groups that the executable carries but no code uses.

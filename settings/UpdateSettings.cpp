@@ -78,6 +78,10 @@ void WriteInstalledVersionId(const CString& installedSettings, const CString& ve
     WritePrivateProfileStringA(kSection, "verid", versionId, installedSettings);
 }
 
+bool ReadPackageSkipUnchanged(const CString& installedSettings) {
+    return ReadSetting(PackageSettingsPath(installedSettings), "skipunchanged", "", 2) == "1";
+}
+
 CString ReadPackageVersionIdAt(const CString& updatePath) {
     return ReadSetting(updatePath + kSettingsName, "verid", kMissing, kVersionIdCapacity);
 }

@@ -25,6 +25,10 @@ CString ReadPackageFolderList(const CString& installedSettings);
 // Records the installed "verid"; the outcome is not examined.
 void WriteInstalledVersionId(const CString& installedSettings, const CString& versionId);
 
+// Package "skipunchanged" is "1": files whose destination has their size and
+// last write time are left alone.
+bool ReadPackageSkipUnchanged(const CString& installedSettings);
+
 // "verid" of the package settings file in updatePath (as ReadUpdatePath gives
 // it), or "none": the package a run copied from, read again after the run.
 CString ReadPackageVersionIdAt(const CString& updatePath);

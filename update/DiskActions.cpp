@@ -22,24 +22,17 @@ void RemoveTempCopy(const CString& temp) {
     DeleteFileA(temp);
 }
 
-// What tells a file's content apart cheaply: its size and last write time.
-struct FileState {
-    unsigned long long size = 0;
-    unsigned long long written = 0;
-};
-
-bool ReadFileState(const CString& path, FileState& state) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
-        return false;
-    state.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    state.written = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                    data.ftLastWriteTime.dwLowDateTime;
-    return true;
+DWORD CALLBACK TellProgress(LARGE_INTEGER, LARGE_INTEGER copied, LARGE_INTEGER, LARGE_INTEGER,
+                            DWORD, DWORD, HANDLE, HANDLE, LPVOID progress) {
+    static_cast<CopyProgress*>(progress)->FileCopied(
+        static_cast<unsigned long long>(copied.QuadPart));
+    return PROGRESS_CONTINUE;
 }
 
-bool PlatformCopy(const char* source, const char* destination, bool failIfExists) {
-    return CopyFileA(source, destination, failIfExists ? TRUE : FALSE) != FALSE;
+bool PlatformCopy(const char* source, const char* destination, bool failIfExists,
+                  CopyProgress* progress) {
+    return CopyFileExA(source, destination, progress != nullptr ? TellProgress : nullptr, progress,
+                       nullptr, failIfExists ? COPY_FILE_FAIL_IF_EXISTS : 0) != FALSE;
 }
 
 FileResult Failed(CopyFailure failure, unsigned long error = 0) {
@@ -55,9 +48,12 @@ FileResult Arrived(bool existed) {
 bool CopiedWhole(const CString& source, const FileState& before, const CString& copy) {
     FileState after;
     FileState copied;
-    return ReadFileState(source, after) && ReadFileState(copy, copied) &&
-           after.size == before.size && after.written == before.written &&
+    return ReadFileState(source, after) && ReadFileState(copy, copied) && after == before &&
            copied.size == before.size;
+}
+
+bool IsTaken(DWORD error) {
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
 } // namespace
@@ -77,8 +73,17 @@ void RemoveLeftovers(const CString& folder) {
     }
 }
 
-DiskActions::DiskActions(const CString& runningLauncher, FileCopier copier)
-    : m_runningLauncher(runningLauncher), m_copier(copier != nullptr ? copier : PlatformCopy) {}
+// A source as it was when its copy began.
+struct DiskActions::Source {
+    CString path;
+    FileState state;
+};
+
+DiskActions::DiskActions(const CString& runningLauncher, const DiskOptions& options)
+    : m_runningLauncher(runningLauncher), m_options(options) {
+    if (m_options.copier == nullptr)
+        m_options.copier = PlatformCopy;
+}
 
 void DiskActions::EnterFolder(const CString& folder) {
     RemoveLeftovers(folder);
@@ -110,35 +115,46 @@ FolderResult DiskActions::EnsureFolder(const CString& folder, unsigned long& err
 }
 
 // The destination loses its read-only attribute first, so that a read-only
-// file is replaced as well. A folder refuses the copy before anything is
-// written.
+// file is replaced as well (a folder loses it too, and then refuses the copy
+// before anything is written). An unchanged copy stays as it is when the
+// package asks so.
 FileResult DiskActions::Copy(const CString& source, const CString& destination) {
-    ClearReadOnly(destination);
     const DWORD attributes = GetFileAttributesA(destination);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return Failed(CopyFailure::DestinationIsFolder);
     const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
+    const bool readOnly = existed && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (existed && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (readOnly)
+            SetFileAttributesA(destination, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+        return Failed(CopyFailure::DestinationIsFolder);
+    }
+    Source from{source, {}};
+    if (!ReadFileState(source, from.state))
+        return Failed(CopyFailure::System, GetLastError());
+    FileState current;
+    if (m_options.skipUnchanged && existed && ReadFileState(destination, current) &&
+        current == from.state)
+        return {CopyStep::FileUnchanged, CopyFailure::None, 0};
+    if (readOnly)
+        SetFileAttributesA(destination, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+
     CString folder;
     CString name = destination;
     SplitPath(destination, folder, name);
     if (name.IsEmpty())
         return Failed(CopyFailure::DestinationIsFolder);
-
+    if (m_options.progress != nullptr)
+        m_options.progress->FileStarted(destination, from.state.size);
     const CString temp = folder + CopyTempNameFor(GetCurrentProcessId());
-    if (FullPathFits(temp, kMaxPathBytes))
-        return CopyThroughTemporary(source, destination, temp, existed);
+    const FileResult result = FullPathFits(temp, kMaxPathBytes)
+                                  ? CopyThroughTemporary(from, destination, temp, existed)
+                                  : CopyDirectly(from, destination, existed);
+    if (m_options.progress != nullptr)
+        m_options.progress->FileEnded();
+    return result;
+}
 
-    // The destination fits where its temporary name would not: the platform
-    // copies directly. A source that changed under it is still reported, so
-    // that the run is repeated.
-    FileState before;
-    if (!ReadFileState(source, before))
-        return Failed(CopyFailure::System, GetLastError());
-    if (!m_copier(source, destination, false))
-        return Failed(CopyFailure::System, GetLastError());
-    if (!CopiedWhole(source, before, destination))
-        return Failed(CopyFailure::SourceChanged);
-    return Arrived(existed);
+bool DiskActions::CopyTo(const Source& source, const CString& copy, bool failIfExists) {
+    return m_options.copier(source.path, copy, failIfExists, m_options.progress);
 }
 
 // The copy goes to this launcher's temporary name beside the destination and
@@ -148,19 +164,21 @@ FileResult DiskActions::Copy(const CString& source, const CString& destination) 
 // source's attributes and times; a read-only one may still be renamed. A
 // destination in use cannot be replaced and stays, but for the running
 // launcher's own file.
-FileResult DiskActions::CopyThroughTemporary(const CString& source, const CString& destination,
+FileResult DiskActions::CopyThroughTemporary(const Source& source, const CString& destination,
                                              const CString& temp, bool existed) {
-    RemoveTempCopy(temp);
-    FileState before;
-    if (!ReadFileState(source, before))
-        return Failed(CopyFailure::System, GetLastError());
-    // Fails rather than overwrites should the name be taken after all.
-    if (!m_copier(source, temp, true)) {
+    // Fails rather than overwrites should the name be taken: by a copy a
+    // stopped run left, which then goes.
+    bool copied = CopyTo(source, temp, true);
+    if (!copied && IsTaken(GetLastError())) {
+        RemoveTempCopy(temp);
+        copied = CopyTo(source, temp, true);
+    }
+    if (!copied) {
         const DWORD error = GetLastError();
         RemoveTempCopy(temp);
         return Failed(CopyFailure::System, error);
     }
-    if (!CopiedWhole(source, before, temp)) {
+    if (!CopiedWhole(source.path, source.state, temp)) {
         RemoveTempCopy(temp);
         return Failed(CopyFailure::SourceChanged);
     }
@@ -171,6 +189,18 @@ FileResult DiskActions::CopyThroughTemporary(const CString& source, const CStrin
     const DWORD error = GetLastError();
     RemoveTempCopy(temp);
     return Failed(CopyFailure::System, error);
+}
+
+// The destination fits where its temporary name would not: the platform
+// copies directly. A source that changed under it is still reported, so that
+// the run is repeated.
+FileResult DiskActions::CopyDirectly(const Source& source, const CString& destination,
+                                     bool existed) {
+    if (!CopyTo(source, destination, false))
+        return Failed(CopyFailure::System, GetLastError());
+    if (!CopiedWhole(source.path, source.state, destination))
+        return Failed(CopyFailure::SourceChanged);
+    return Arrived(existed);
 }
 
 // A running executable can be renamed but neither replaced nor deleted: it

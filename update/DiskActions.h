@@ -5,27 +5,42 @@
 // replaced by moving it aside.
 
 #include "update/CopyActions.h"
+#include "update/CopyProgress.h"
 
-// Copies source to destination, as the platform's CopyFileA does. Replaceable
-// so that a source changing under the copy can be staged.
-using FileCopier = bool (*)(const char* source, const char* destination, bool failIfExists);
+// Copies source to destination as the platform's CopyFileExA does, telling
+// progress (when not null) how far it came. Replaceable so that a source
+// changing under the copy can be staged.
+using FileCopier = bool (*)(const char* source, const char* destination, bool failIfExists,
+                            CopyProgress* progress);
+
+struct DiskOptions {
+    // A destination with the size and last write time of its source stays.
+    bool skipUnchanged = false;
+    // Told of every file copied; may be null.
+    CopyProgress* progress = nullptr;
+    // Null: the platform's copy.
+    FileCopier copier = nullptr;
+};
 
 class DiskActions : public CopyActions {
 public:
     // runningLauncher: the full path of the running executable.
-    explicit DiskActions(const CString& runningLauncher, FileCopier copier = nullptr);
+    explicit DiskActions(const CString& runningLauncher, const DiskOptions& options = {});
 
     void EnterFolder(const CString& folder) override;
     FolderResult EnsureFolder(const CString& folder, unsigned long& error) override;
     FileResult Copy(const CString& source, const CString& destination) override;
 
 private:
-    FileResult CopyThroughTemporary(const CString& source, const CString& destination,
+    struct Source;
+    FileResult CopyThroughTemporary(const Source& source, const CString& destination,
                                     const CString& temp, bool existed);
+    FileResult CopyDirectly(const Source& source, const CString& destination, bool existed);
     FileResult ReplaceRunningLauncher(const CString& temp, const CString& destination);
+    bool CopyTo(const Source& source, const CString& copy, bool failIfExists);
 
     CString m_runningLauncher;
-    FileCopier m_copier;
+    DiskOptions m_options;
 };
 
 // Removes what stopped runs and replaced launchers left in folder: files

@@ -2,22 +2,99 @@
 
 #include "framework/MessagePump.h"
 #include "framework/ModulePath.h"
+#include "framework/WorkerThread.h"
 #include "settings/UpdateSettings.h"
-#include "update/CopyEngine.h"
 #include "update/DiskActions.h"
 #include "update/DlgUpdateBox.h"
+#include "update/PackageWalk.h"
+#include "update/PlanActions.h"
+#include "update/RunProgress.h"
 #include "update/UpdateList.h"
 
+#include <exception>
 #include <memory>
 
 namespace {
 
-void RecordEntry(CopyReport& report, const char* list, const CString& entry) {
-    CopyEvent event;
-    event.step = CopyStep::Entry;
-    event.list = list;
-    event.path = entry;
-    report.Add(event);
+// Everything the run does after the box has painted, on a thread of its own.
+struct CopyJob {
+    const CString& launcherFolder;
+    const CString& installedSettings;
+    RunProgress& progress;
+    UpdateRunResult result;
+    std::exception_ptr failure;
+};
+
+CStringArray FileEntries(const CString& installedSettings) {
+    char workBuffer[kUpdateListBufferSize];
+    return SplitUpdateList(ReadPackageFileList(installedSettings), kFileListBound, workBuffer,
+                           sizeof(workBuffer));
+}
+
+CStringArray FolderEntries(const CString& installedSettings) {
+    char workBuffer[kUpdateListBufferSize];
+    return SplitUpdateList(ReadPackageFolderList(installedSettings), kFolderListBound, workBuffer,
+                           sizeof(workBuffer));
+}
+
+// The bytes the run will copy: the same walk, recording instead of copying.
+unsigned long long CountBytes(const CopyJob& job, const CString& updatePath, bool skipUnchanged) {
+    PlanActions plan(skipUnchanged);
+    CopyReport report;
+    CopyWalk walk{plan, report};
+    CopyFileEntries(FileEntries(job.installedSettings), updatePath, job.launcherFolder, walk);
+    CopyFolderEntries(FolderEntries(job.installedSettings), updatePath, job.launcherFolder, walk);
+    return plan.Bytes();
+}
+
+void CopyPackage(CopyJob& job) {
+    UpdateRunResult& result = job.result;
+    // Read once: the folder entries below still come from this folder even
+    // when the files have replaced the installed settings.
+    result.updatePath = ReadUpdatePath(job.installedSettings);
+    const KeptSettings kept = ReadKeptSettings(job.installedSettings);
+    const bool skipUnchanged = ReadPackageSkipUnchanged(job.installedSettings);
+    job.progress.SetTotal(CountBytes(job, result.updatePath, skipUnchanged));
+
+    DiskOptions options;
+    options.skipUnchanged = skipUnchanged;
+    options.progress = &job.progress;
+    DiskActions actions(GetModulePath(), options);
+    CopyWalk walk{actions, result.report};
+    CopyFileEntries(FileEntries(job.installedSettings), result.updatePath, job.launcherFolder,
+                    walk);
+
+    // A package may bring the installed settings file and with it another
+    // update folder, but never cut the launcher off from all updates or
+    // silence its log: what the new file lacks of those comes back at once.
+    RestoreKeptSettings(job.installedSettings, kept);
+
+    // Only now: the files just copied may have brought a new installed
+    // settings file, and with it another package settings file.
+    CopyFolderEntries(FolderEntries(job.installedSettings), result.updatePath, job.launcherFolder,
+                      walk);
+
+    result.packageIdAfter = ReadPackageVersionIdAt(result.updatePath);
+}
+
+void RunCopyJob(void* argument) {
+    CopyJob& job = *static_cast<CopyJob*>(argument);
+    // What would end the run on one thread ends it all the same, on the box's.
+    try {
+        CopyPackage(job);
+    } catch (...) {
+        job.failure = std::current_exception();
+    }
+}
+
+struct BoxRefresh {
+    CDlgUpdateBox& box;
+    const RunProgress& progress;
+};
+
+void RefreshBox(void* argument) {
+    const BoxRefresh& refresh = *static_cast<const BoxRefresh*>(argument);
+    refresh.box.ShowProgress(refresh.progress.View());
 }
 
 } // namespace
@@ -25,40 +102,22 @@ void RecordEntry(CopyReport& report, const char* list, const CString& entry) {
 UpdateRunResult RunAutomatedUpdate(const CString& launcherFolder,
                                    const CString& installedSettings) {
     std::unique_ptr<CDlgUpdateBox> box(new CDlgUpdateBox());
-    // The only time during the run that the box gets to paint.
+    // Lets the box paint before the first copy.
     PumpMessagesFor(250);
 
-    UpdateRunResult result;
-    // Read once: the folder entries below still come from this folder even
-    // when the files have replaced the installed settings.
-    result.updatePath = ReadUpdatePath(installedSettings);
-    const KeptSettings kept = ReadKeptSettings(installedSettings);
-    DiskActions actions(GetModulePath());
-    CopyWalk walk{actions, result.report};
-    char workBuffer[kUpdateListBufferSize];
-
-    const CStringArray files = SplitUpdateList(ReadPackageFileList(installedSettings),
-                                               kFileListBound, workBuffer, sizeof(workBuffer));
-    for (int i = 0; i < files.GetSize(); ++i) {
-        RecordEntry(result.report, "files", files[i]);
-        CopyMatchingFiles(result.updatePath + files[i], launcherFolder, true, walk);
+    RunProgress progress(GetCurrentThreadId(), launcherFolder);
+    CopyJob job{launcherFolder, installedSettings, progress, {}, nullptr};
+    {
+        // The copy runs beside, the box keeps answering meanwhile.
+        CWorkerThread worker;
+        BoxRefresh refresh{*box, progress};
+        if (worker.Start(RunCopyJob, &job))
+            PumpMessagesUntilSignaled(worker.Handle(), RefreshBox, &refresh);
+        else
+            RunCopyJob(&job);
     }
-
-    // A package may bring the installed settings file and with it another
-    // update folder, but never cut the launcher off from all updates or
-    // silence its log: what the new file lacks of those comes back at once.
-    RestoreKeptSettings(installedSettings, kept);
-
-    // Only now: the files just copied may have brought a new installed
-    // settings file, and with it another package settings file.
-    const CStringArray folders = SplitUpdateList(ReadPackageFolderList(installedSettings),
-                                                 kFolderListBound, workBuffer, sizeof(workBuffer));
-    for (int i = 0; i < folders.GetSize(); ++i) {
-        RecordEntry(result.report, "dirs", folders[i]);
-        CopyFolderTree(result.updatePath + folders[i], launcherFolder, walk);
-    }
-
-    result.packageIdAfter = ReadPackageVersionIdAt(result.updatePath);
     box.reset();
-    return result;
+    if (job.failure)
+        std::rethrow_exception(job.failure);
+    return job.result;
 }

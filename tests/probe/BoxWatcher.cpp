@@ -8,17 +8,27 @@
 //
 // It writes "ready=1" once it is looking, so that the launcher can be started
 // after it; then found, the box's class, position, styles, owner and
-// controls; then gone=1 when the box has been destroyed.
+// controls; then, while the box shows, how it answered and what its progress
+// bar and file name did; then gone=1 when the box has been destroyed.
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
 const char kCaption[] = "Automated update";
+// The ids of the update box's progress bar and file name.
+const int kBarId = 1001;
+const int kFileNameId = 1002;
+// How long the box may take to answer a message; Windows replaces a window
+// that does not answer for 5 s by a "(Not Responding)" ghost.
+const UINT kAnswerWithinMs = 100;
 
 class Record {
 public:
@@ -177,18 +187,77 @@ int main(int argc, char** argv) {
     record.Add("found", 1);
     Describe(box, record);
 
-    if (screenshot != nullptr) {
-        // Well into the launcher's 250 ms of painting; the picture counts only
-        // when the box still showed once it was taken.
-        while (IsWindowVisible(box) && GetTickCount() - seen < 150)
-            Sleep(5);
-        const bool taken = IsWindowVisible(box) && SaveScreenshot(screenshot);
-        record.Add("screenshot", taken && IsWindowVisible(box) ? 1 : 0);
-    }
+    // While the box shows: does it answer, does its bar rise, does the name
+    // change. A picture is taken once a quarter of the bar is filled; the
+    // picture counts only when the box still showed once it was taken.
+    unsigned long samples = 0;
+    unsigned long unanswered = 0;
+    unsigned long slowest = 0;
+    unsigned long rises = 0;
+    unsigned long falls = 0;
+    long firstPosition = -1;
+    long position = -1;
+    long range = 0;
+    std::set<std::string> names;
+    bool pictured = false;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    while (IsWindowVisible(box) && timeLeft()) {
+        LARGE_INTEGER before;
+        LARGE_INTEGER after;
+        DWORD_PTR answer = 0;
+        QueryPerformanceCounter(&before);
+        const LRESULT answered =
+            SendMessageTimeoutA(box, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kAnswerWithinMs, &answer);
+        QueryPerformanceCounter(&after);
+        if (!IsWindowVisible(box))
+            break;
+        ++samples;
+        if (answered == 0)
+            ++unanswered;
+        const unsigned long tookMs = static_cast<unsigned long>((after.QuadPart - before.QuadPart) *
+                                                                1000 / frequency.QuadPart);
+        if (tookMs > slowest)
+            slowest = tookMs;
 
-    while (IsWindowVisible(box) && timeLeft())
-        Sleep(2);
+        const HWND bar = GetDlgItem(box, kBarId);
+        DWORD_PTR now = 0;
+        DWORD_PTR high = 0;
+        if (bar != nullptr &&
+            SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, kAnswerWithinMs, &now) &&
+            SendMessageTimeoutA(bar, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, kAnswerWithinMs,
+                                &high)) {
+            const long current = static_cast<long>(now);
+            range = static_cast<long>(high);
+            if (firstPosition < 0)
+                firstPosition = current;
+            if (position >= 0 && current > position)
+                ++rises;
+            if (position >= 0 && current < position)
+                ++falls;
+            position = current;
+        }
+        const std::string name = TextOf(GetDlgItem(box, kFileNameId));
+        if (!name.empty())
+            names.insert(name);
+
+        if (screenshot != nullptr && !pictured && range > 0 && position >= range / 4) {
+            pictured = SaveScreenshot(screenshot) && IsWindowVisible(box);
+            record.Add("screenshot", pictured ? 1 : 0);
+            record.Add("screenshotposition", static_cast<unsigned long>(position));
+        }
+        Sleep(10);
+    }
     record.Add("shownms", GetTickCount() - seen);
+    record.Add("samples", samples);
+    record.Add("unanswered", unanswered);
+    record.Add("slowestms", slowest);
+    record.Add("rises", rises);
+    record.Add("falls", falls);
+    record.Add("firstposition", std::to_string(firstPosition));
+    record.Add("lastposition", std::to_string(position));
+    record.Add("range", std::to_string(range));
+    record.Add("names", static_cast<unsigned long>(names.size()));
     while (IsWindow(box) && timeLeft())
         Sleep(2);
     record.Add("gone", IsWindow(box) ? 0 : 1);

@@ -15,7 +15,7 @@
 // run uses them; DiskCopy().Walk() serves one call.
 class DiskCopy {
 public:
-    explicit DiskCopy(FileCopier copier = nullptr) : m_actions(GetModulePath(), copier) {}
+    explicit DiskCopy(const DiskOptions& options = {}) : m_actions(GetModulePath(), options) {}
     DiskCopy(const DiskCopy&) = delete;
     DiskCopy& operator=(const DiskCopy&) = delete;
     CopyWalk& Walk() { return m_walk; }

@@ -283,7 +283,8 @@ namespace {
 
 // Copiers that copy and then stage what a source changing under the copy
 // does: it shrinks, it is written again, or the copy comes out short.
-bool CopyThenShrinkSource(const char* source, const char* destination, bool failIfExists) {
+bool CopyThenShrinkSource(const char* source, const char* destination, bool failIfExists,
+                          CopyProgress*) {
     if (!CopyFileA(source, destination, failIfExists))
         return false;
     HANDLE file =
@@ -294,11 +295,12 @@ bool CopyThenShrinkSource(const char* source, const char* destination, bool fail
     return true;
 }
 
-bool CopyThenTouchSource(const char* source, const char* destination, bool failIfExists) {
+bool CopyThenTouchSource(const char* source, const char* destination, bool failIfExists,
+                         CopyProgress*) {
     return CopyFileA(source, destination, failIfExists) && MakeFileOld(source);
 }
 
-bool CopyShort(const char* source, const char* destination, bool failIfExists) {
+bool CopyShort(const char* source, const char* destination, bool failIfExists, CopyProgress*) {
     if (!CopyFileA(source, destination, failIfExists))
         return false;
     HANDLE file = CreateFileA(destination, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -322,7 +324,9 @@ TEST_F(FileCopy, ACopyOfASourceThatChangedUnderItIsAFailure) {
         ASSERT_TRUE(WriteFileText(src + "a.txt", "new a.txt, long enough to be cut"));
         ASSERT_TRUE(WriteFileText(src + "b.txt", "new b.txt, long enough to be cut"));
         ASSERT_TRUE(WriteFileText(app + "a.txt", "old"));
-        DiskCopy copy(c.copier);
+        DiskOptions options;
+        options.copier = c.copier;
+        DiskCopy copy(options);
         EXPECT_FALSE(
             CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}), app.c_str(), copy.Walk()));
         EXPECT_EQ(ReadFileText(app + "a.txt"), "old");

@@ -303,15 +303,16 @@ protected:
 };
 
 TEST_F(UpdateBoxOnScreen, AWatcherSeesTheBoxAsSpecifiedAndItIsGoneBeforeTheProgramStarts) {
-    // Many files, each a round trip to the Wine server, keep the box up for
-    // longer than a few large ones that the page cache copies in a moment.
+    // Several hundred MB in a few large files, and many small ones, each a
+    // round trip to the Wine server.
     std::vector<std::string> manyFiles;
     for (int i = 0; i < 1500; ++i)
         manyFiles.push_back("many\\file" + std::to_string(i) + ".txt");
     MakeTree(package.Path(), manyFiles);
-    ASSERT_TRUE(WriteBigFile(package / "media.bin", 64 << 20, 1));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(WriteBigFile(package / ("media" + std::to_string(i) + ".bin"), 96 << 20, i));
     WriteInstalledSettings(package.Path(), "1");
-    WritePackageSettings("verid=2\r\nfiles=media.bin\r\ndirs=many");
+    WritePackageSettings("verid=2\r\nfiles=media*.bin\r\ndirs=many");
 
     const std::string watcherRecord = elsewhere / "watcher record.txt";
     const std::string artifacts = BuildFolder() + "..\\artifacts\\";
@@ -348,22 +349,38 @@ TEST_F(UpdateBoxOnScreen, AWatcherSeesTheBoxAsSpecifiedAndItIsGoneBeforeTheProgr
     EXPECT_GT(std::stoi(seen["width"]), 0);
     EXPECT_GT(std::stoi(seen["height"]), 0);
 
-    ASSERT_EQ(seen["controls"], "2");
+    // The template's icon and text, and below them the bar and the file name.
+    ASSERT_EQ(seen["controls"], "4");
     std::set<std::string> kinds;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 4; ++i) {
         const std::string prefix = "control" + std::to_string(i) + ".";
-        EXPECT_EQ(seen[prefix + "class"], "Static");
         const unsigned long controlStyle = std::stoul(seen[prefix + "style"]);
-        if ((controlStyle & SS_TYPEMASK) == SS_ICON)
+        if (seen[prefix + "class"] == "LoaderProgressBar" && seen[prefix + "id"] == "1001")
+            kinds.insert("bar");
+        else if (seen[prefix + "class"] != "Static")
+            kinds.insert("other");
+        else if ((controlStyle & SS_TYPEMASK) == SS_ICON)
             kinds.insert("icon");
-        else if ((controlStyle & SS_TYPEMASK) == SS_LEFT &&
-                 seen[prefix + "text"] == "Wait please...")
+        else if (seen[prefix + "text"] == "Wait please...")
             kinds.insert("text");
+        else if (seen[prefix + "id"] == "1002" && (controlStyle & SS_PATHELLIPSIS))
+            kinds.insert("file name");
     }
-    EXPECT_EQ(kinds, (std::set<std::string>{"icon", "text"}));
-    EXPECT_EQ(seen["screenshot"], "1") << "the box did not stay up for a screenshot";
+    EXPECT_EQ(kinds, (std::set<std::string>{"icon", "text", "bar", "file name"}));
+
+    // It kept answering while it copied, and showed how far it came.
+    EXPECT_GT(std::stoul(seen["samples"]), 10u);
+    EXPECT_EQ(seen["unanswered"], "0") << "the box did not answer within 100 ms";
+    EXPECT_GE(std::stoul(seen["rises"]), 2u) << "the bar did not rise";
+    EXPECT_EQ(seen["falls"], "0");
+    EXPECT_GT(std::stol(seen["lastposition"]), std::stol(seen["firstposition"]));
+    EXPECT_GE(std::stoul(seen["names"]), 2u) << "the file name did not change";
+    EXPECT_EQ(seen["screenshot"], "1") << "no picture of the box with its bar a quarter full";
     EXPECT_EQ(seen["gone"], "1");
-    std::printf("the box showed for %s ms\n", seen["shownms"].c_str());
+    std::printf("the box showed for %s ms, %s samples, slowest answer %s ms, bar rose %s times, "
+                "%s file names\n",
+                seen["shownms"].c_str(), seen["samples"].c_str(), seen["slowestms"].c_str(),
+                seen["rises"].c_str(), seen["names"].c_str());
 
     auto started = ProbeRecord();
     EXPECT_EQ(started["commandline"], QuotedProgram() + " box test");

@@ -1,0 +1,47 @@
+#include "update/PlanActions.h"
+
+#include "framework/PathStrings.h"
+#include "update/CopyPlatform.h"
+#include "update/CopyRules.h"
+
+#include <windows.h>
+
+bool PlanActions::IsPlannedFolder(const CString& path) const {
+    const CString bare = WithoutTrailingBackslash(path);
+    for (const CString& folder : m_plannedFolders) {
+        if (lstrcmpiA(folder, bare) == 0)
+            return true;
+    }
+    return false;
+}
+
+FolderResult PlanActions::EnsureFolder(const CString& folder, unsigned long& error) {
+    const DWORD attributes = GetFileAttributesA(folder);
+    if ((attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) ||
+        IsPlannedFolder(folder))
+        return FolderResult::Existed;
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        error = ERROR_ALREADY_EXISTS;
+        return FolderResult::Failed;
+    }
+    const CString bare = WithoutTrailingBackslash(folder);
+    if (!FullPathFits(bare, kMaxNewFolderBytes))
+        return FolderResult::TooLong;
+    m_plannedFolders.push_back(bare);
+    return FolderResult::Made;
+}
+
+FileResult PlanActions::Copy(const CString& source, const CString& destination) {
+    const DWORD attributes = GetFileAttributesA(destination);
+    const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
+    if ((existed && (attributes & FILE_ATTRIBUTE_DIRECTORY)) || IsPlannedFolder(destination))
+        return {CopyStep::FileFailed, CopyFailure::DestinationIsFolder, 0};
+    FileState from;
+    if (!ReadFileState(source, from))
+        return {CopyStep::FileFailed, CopyFailure::System, GetLastError()};
+    FileState current;
+    if (existed && m_skipUnchanged && ReadFileState(destination, current) && current == from)
+        return {CopyStep::FileUnchanged, CopyFailure::None, 0};
+    m_bytes += from.size;
+    return {existed ? CopyStep::FileReplaced : CopyStep::FileNew, CopyFailure::None, 0};
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Actions that change nothing: each tells what the disk's actions would do
+// (a file new, replaced or left unchanged, a folder made) and the bytes that
+// would be copied are counted. The walk that runs with them is the walk of
+// the update itself, so what they record is what a run would do.
+
+#include "update/CopyActions.h"
+
+#include <vector>
+
+class PlanActions : public CopyActions {
+public:
+    // skipUnchanged: as the package asks of the disk's actions.
+    explicit PlanActions(bool skipUnchanged) : m_skipUnchanged(skipUnchanged) {}
+
+    void EnterFolder(const CString&) override {}
+    FolderResult EnsureFolder(const CString& folder, unsigned long& error) override;
+    FileResult Copy(const CString& source, const CString& destination) override;
+
+    // Bytes of the files that would be copied.
+    unsigned long long Bytes() const { return m_bytes; }
+
+private:
+    bool IsPlannedFolder(const CString& path) const;
+
+    bool m_skipUnchanged;
+    unsigned long long m_bytes = 0;
+    std::vector<CString> m_plannedFolders; // without a trailing backslash
+};
