@@ -1,6 +1,7 @@
 #include "app/Launch.h"
 
 #include "framework/MessagePump.h"
+#include "framework/SystemLibrary.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -32,7 +33,14 @@ void StartDirectly(const CString& commandLine) {
     WaitForProcess(process.hProcess);
 }
 
+// The shell is loaded only for a shell start: it brings many more DLLs with
+// it, which a direct start does not need.
 void StartThroughShell(const LaunchPlan& plan) {
+    using ShellExecuteExFn = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
+    const HMODULE shell = LoadSystemLibrary("shell32.dll");
+    const FARPROC entry = shell != nullptr ? GetProcAddress(shell, "ShellExecuteExA") : nullptr;
+    if (entry == nullptr)
+        return;
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof(info);
     info.fMask = 0;
@@ -44,7 +52,7 @@ void StartThroughShell(const LaunchPlan& plan) {
     info.lpDirectory = nullptr;
     info.nShow = SW_SHOWNORMAL;
     info.hInstApp = nullptr;
-    ShellExecuteExA(&info);
+    reinterpret_cast<ShellExecuteExFn>(reinterpret_cast<void (*)()>(entry))(&info);
 }
 
 } // namespace

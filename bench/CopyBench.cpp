@@ -1,17 +1,90 @@
-// Copies one folder tree with the update's copy engine and prints how long
-// the copy took. Usage: copy_bench SOURCE_FOLDER TARGET_FOLDER
-#include "framework/SystemCodePage.h"
+// Copies one folder tree and prints how long the copy took, in seconds.
+// Usage: copy_bench MODE SOURCE_FOLDER TARGET_FOLDER
+//   engine   the update's copy engine (CopyFolderTree), every safety step
+//   plain    CopyFileA straight onto each destination, nothing else
+//   temp     CopyFileA to a temporary name, then MoveFileExA onto the destination
+//   through  as temp, the move written through (MOVEFILE_WRITE_THROUGH)
+//   checked  as through, with the source's size and time read before and
+//            after and the copy's size read: each step the engine adds
 #include "framework/ModulePath.h"
+#include "framework/SystemCodePage.h"
 #include "update/CopyEngine.h"
 #include "update/DiskActions.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+enum class Mode { Engine, Plain, Temp, Through, Checked };
+
+bool Stat(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != FALSE;
+}
+
+void CopyOne(const std::string& source, const std::string& folder, const std::string& name,
+             Mode mode) {
+    const std::string destination = folder + name;
+    if (mode == Mode::Plain) {
+        CopyFileA(source.c_str(), destination.c_str(), FALSE);
+        return;
+    }
+    const std::string temp = folder + "~ldr0000.tmp";
+    WIN32_FILE_ATTRIBUTE_DATA before;
+    WIN32_FILE_ATTRIBUTE_DATA after;
+    WIN32_FILE_ATTRIBUTE_DATA copy;
+    if (mode == Mode::Checked)
+        Stat(source, before);
+    CopyFileA(source.c_str(), temp.c_str(), TRUE);
+    if (mode == Mode::Checked) {
+        Stat(source, after);
+        Stat(temp, copy);
+    }
+    MoveFileExA(temp.c_str(), destination.c_str(),
+                MOVEFILE_REPLACE_EXISTING | (mode == Mode::Temp ? 0 : MOVEFILE_WRITE_THROUGH));
+}
+
+// The tree below source into target, folder by folder, files before folders.
+void CopyTree(const std::string& source, const std::string& target, Mode mode) {
+    CreateDirectoryA(target.c_str(), nullptr);
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((source + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            CopyTree(source + "\\" + name, target + "\\" + name, mode);
+        else
+            CopyOne(source + "\\" + name, target + "\\", name, mode);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: copy_bench SOURCE_FOLDER TARGET_FOLDER\n");
+    struct Named {
+        const char* name;
+        Mode mode;
+    };
+    const Named modes[] = {{"engine", Mode::Engine},
+                           {"plain", Mode::Plain},
+                           {"temp", Mode::Temp},
+                           {"through", Mode::Through},
+                           {"checked", Mode::Checked}};
+    const Named* chosen = nullptr;
+    for (const auto& candidate : modes) {
+        if (argc == 4 && std::strcmp(argv[1], candidate.name) == 0)
+            chosen = &candidate;
+    }
+    if (chosen == nullptr) {
+        std::fprintf(stderr, "usage: copy_bench engine|plain|temp|through|checked SOURCE TARGET\n");
         return 2;
     }
     UseSystemCodePageForSearches();
@@ -20,10 +93,19 @@ int main(int argc, char** argv) {
     LARGE_INTEGER end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    DiskActions actions(GetModulePath());
-    CopyReport report;
-    CopyWalk walk{actions, report};
-    CopyFolderTree(argv[1], argv[2], walk);
+    if (chosen->mode == Mode::Engine) {
+        DiskActions actions(GetModulePath());
+        CopyReport report;
+        CopyWalk walk{actions, report};
+        CopyFolderTree(argv[2], argv[3], walk);
+    } else {
+        std::string source = argv[2];
+        std::string target = argv[3];
+        while (!source.empty() && source.back() == '\\')
+            source.pop_back();
+        const size_t slash = source.find_last_of('\\');
+        CopyTree(source, target + "\\" + source.substr(slash + 1), chosen->mode);
+    }
     QueryPerformanceCounter(&end);
     std::printf("%.3f\n", static_cast<double>(end.QuadPart - start.QuadPart) /
                               static_cast<double>(frequency.QuadPart));

@@ -78,6 +78,12 @@ void WriteInstalledVersionId(const CString& installedSettings, const CString& ve
     WritePrivateProfileStringA(kSection, "verid", versionId, installedSettings);
 }
 
+bool PackageSettingsReachable(const CString& installedSettings) {
+    const CString updatePath = ReadUpdatePath(installedSettings);
+    return updatePath.IsEmpty() ||
+           GetFileAttributesA(updatePath + kSettingsName) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool ReadPackageSkipUnchanged(const CString& installedSettings) {
     return ReadSetting(PackageSettingsPath(installedSettings), "skipunchanged", "", 2) == "1";
 }

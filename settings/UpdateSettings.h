@@ -25,6 +25,13 @@ CString ReadPackageFolderList(const CString& installedSettings);
 // Records the installed "verid"; the outcome is not examined.
 void WriteInstalledVersionId(const CString& installedSettings, const CString& versionId);
 
+// The package settings file that installedSettings leads to can be found.
+// A package in an update folder that went (a share gone) cannot: its keys
+// then read as their defaults, which a run must not take for the package's.
+// With an empty update path, where the platform looks for the bare name is
+// its own business, and the answer is true.
+bool PackageSettingsReachable(const CString& installedSettings);
+
 // Package "skipunchanged" is "1": files whose destination has their size and
 // last write time are left alone.
 bool ReadPackageSkipUnchanged(const CString& installedSettings);

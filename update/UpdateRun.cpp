@@ -70,9 +70,12 @@ void CopyPackage(CopyJob& job) {
     RestoreKeptSettings(job.installedSettings, kept);
 
     // Only now: the files just copied may have brought a new installed
-    // settings file, and with it another package settings file.
-    CopyFolderEntries(FolderEntries(job.installedSettings), result.updatePath, job.launcherFolder,
-                      walk);
+    // settings file, and with it another package settings file. A package
+    // gone meanwhile has no folder list to read (its default "none" would
+    // make a folder of that name); the run is then left unfinished.
+    if (PackageSettingsReachable(job.installedSettings))
+        CopyFolderEntries(FolderEntries(job.installedSettings), result.updatePath,
+                          job.launcherFolder, walk);
 
     result.packageIdAfter = ReadPackageVersionIdAt(result.updatePath);
 }

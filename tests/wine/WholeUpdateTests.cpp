@@ -12,6 +12,15 @@ namespace {
 
 const char kArguments[] = "whole \"update\"";
 
+bool AnyNamed(const std::string& pattern) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(find);
+    return true;
+}
+
 class WholeUpdate : public UpdateFixture {
 protected:
     WholeUpdate() = default;
@@ -116,8 +125,8 @@ TEST_F(WholeUpdate, APackageThatChangesOrGoesDuringTheRunIsNotRecorded) {
             RemoveTree(install / entry.first);
         RemoveTree(share);
         ASSERT_TRUE(CreateDirectoryA(share.c_str(), nullptr));
-        for (int i = 0; i < 8; ++i)
-            ASSERT_TRUE(WriteBigFile(share + "big" + std::to_string(i) + ".bin", 32 << 20, i));
+        for (int i = 0; i < 16; ++i)
+            ASSERT_TRUE(WriteBigFile(share + "big" + std::to_string(i) + ".bin", 16 << 20, i));
         MakeTree(share, {"a.txt"});
         ASSERT_TRUE(WriteFileText(share + "options.ini",
                                   "[update]\r\nverid=2\r\nfiles=big*.bin;a.txt\r\ndirs="));
@@ -126,12 +135,11 @@ TEST_F(WholeUpdate, APackageThatChangesOrGoesDuringTheRunIsNotRecorded) {
         DeleteFileA(record.c_str());
         HANDLE loader = StartLoader(kArguments);
         ASSERT_NE(loader, nullptr);
-        // Act as soon as the first file starts to arrive: well before the end.
+        // Act as soon as the first file starts to arrive, well before the
+        // end: a look at the names only, which takes no time.
         bool copying = false;
         for (int i = 0; i < 60000 && !copying; ++i) {
-            for (const auto& entry : Snapshot(install.Path()))
-                copying = copying || entry.first.rfind("big", 0) == 0 ||
-                          IsCopyTempName(entry.first.c_str());
+            copying = AnyNamed(install / "big*") || AnyNamed(install / "~ldr*");
             if (!copying)
                 Sleep(1);
         }
