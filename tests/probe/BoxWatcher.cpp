@@ -188,8 +188,8 @@ int main(int argc, char** argv) {
     Describe(box, record);
 
     // While the box shows: does it answer, does its bar rise, does the name
-    // change. A picture is taken once a quarter of the bar is filled; the
-    // picture counts only when the box still showed once it was taken.
+    // change. A picture counts only when the box still showed once it was
+    // taken.
     unsigned long samples = 0;
     unsigned long unanswered = 0;
     unsigned long slowest = 0;
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     long position = -1;
     long range = 0;
     std::set<std::string> names;
-    bool pictured = false;
+    long pictureAt = -1; // the bar's position in the picture taken, if any
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     while (IsWindowVisible(box) && timeLeft()) {
@@ -241,10 +241,17 @@ int main(int argc, char** argv) {
         if (!name.empty())
             names.insert(name);
 
-        if (screenshot != nullptr && !pictured && range > 0 && position >= range / 4) {
-            pictured = SaveScreenshot(screenshot) && IsWindowVisible(box);
-            record.Add("screenshot", pictured ? 1 : 0);
-            record.Add("screenshotposition", static_cast<unsigned long>(position));
+        // A first picture once the box has painted, in case the run is too
+        // short for the bar to fill; then the one with a quarter of the bar.
+        const bool painted = GetTickCount() - seen >= 150;
+        if (screenshot != nullptr && painted && (pictureAt < 0 || (pictureAt < range / 4 &&
+                                                                   range > 0 &&
+                                                                   position >= range / 4))) {
+            if (SaveScreenshot(screenshot) && IsWindowVisible(box)) {
+                pictureAt = position < 0 ? 0 : position;
+                record.Add("screenshot", 1);
+                record.Add("screenshotposition", static_cast<unsigned long>(pictureAt));
+            }
         }
         Sleep(10);
     }

@@ -375,7 +375,9 @@ TEST_F(UpdateBoxOnScreen, AWatcherSeesTheBoxAsSpecifiedAndItIsGoneBeforeTheProgr
     EXPECT_EQ(seen["falls"], "0");
     EXPECT_GT(std::stol(seen["lastposition"]), std::stol(seen["firstposition"]));
     EXPECT_GE(std::stoul(seen["names"]), 2u) << "the file name did not change";
-    EXPECT_EQ(seen["screenshot"], "1") << "no picture of the box with its bar a quarter full";
+    EXPECT_EQ(seen["screenshot"], "1") << "no picture of the box";
+    EXPECT_GE(std::stol(seen["screenshotposition"]), std::stol(seen["range"]) / 4)
+        << "the picture does not show the bar a quarter full";
     EXPECT_EQ(seen["gone"], "1");
     std::printf("the box showed for %s ms, %s samples, slowest answer %s ms, bar rose %s times, "
                 "%s file names\n",
