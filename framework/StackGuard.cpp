@@ -52,8 +52,8 @@ __attribute__((constructor(101))) void SeedStackGuard() {
     const uint64_t local = 0;
     uint64_t seed = Mix(static_cast<uint64_t>(counter.QuadPart));
     seed = Mix(seed ^ ((static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime));
-    seed = Mix(seed ^ ((static_cast<uint64_t>(GetCurrentProcessId()) << 32) |
-                       GetCurrentThreadId()));
+    seed =
+        Mix(seed ^ ((static_cast<uint64_t>(GetCurrentProcessId()) << 32) | GetCurrentThreadId()));
     seed = Mix(seed ^ reinterpret_cast<uintptr_t>(&local));
     seed = Mix(seed ^ reinterpret_cast<uintptr_t>(&SeedStackGuard));
     seed = Mix(seed ^ reinterpret_cast<uintptr_t>(GetProcessHeap()));

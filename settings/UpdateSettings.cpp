@@ -7,7 +7,7 @@
 namespace {
 
 const char kSection[] = "update";
-const char kSettingsName[] = "options.ini";
+const char* const kSettingsName = kSettingsFileName;
 const char kMissing[] = "none";
 
 constexpr DWORD kUpdatePathCapacity = 260;
@@ -15,12 +15,6 @@ constexpr DWORD kVersionIdCapacity = 256;
 constexpr DWORD kListCapacity = 1024;
 constexpr DWORD kLogCapacity = 1024;
 constexpr DWORD kKeyNamesCapacity = 32768;
-
-// An empty update path leaves the bare name, which the profile functions look
-// for in their own default folder.
-CString PackageSettingsPath(const CString& installedSettings) {
-    return ReadUpdatePath(installedSettings) + kSettingsName;
-}
 
 // The profile functions tell a missing key only by listing the section's keys.
 bool HasKey(const CString& file, const char* key) {
@@ -48,6 +42,8 @@ CString ReadSetting(const CString& file, const char* key, const char* defaultVal
 
 } // namespace
 
+const char kSettingsFileName[] = "options.ini";
+
 CString InstalledSettingsPath(const CString& launcherFolder) {
     return JoinPath(launcherFolder, kSettingsName);
 }
@@ -62,16 +58,15 @@ CString ReadInstalledVersionId(const CString& installedSettings) {
 }
 
 CString ReadPackageVersionId(const CString& installedSettings) {
-    return ReadSetting(PackageSettingsPath(installedSettings), "verid", kMissing,
-                       kVersionIdCapacity);
+    return ReadPackageVersionIdAt(ReadUpdatePath(installedSettings));
 }
 
 CString ReadPackageFileList(const CString& installedSettings) {
-    return ReadSetting(PackageSettingsPath(installedSettings), "files", kMissing, kListCapacity);
+    return ReadPackageFileListAt(ReadUpdatePath(installedSettings));
 }
 
 CString ReadPackageFolderList(const CString& installedSettings) {
-    return ReadSetting(PackageSettingsPath(installedSettings), "dirs", kMissing, kListCapacity);
+    return ReadPackageFolderListAt(ReadUpdatePath(installedSettings));
 }
 
 void WriteInstalledVersionId(const CString& installedSettings, const CString& versionId) {
@@ -85,11 +80,25 @@ bool PackageSettingsReachable(const CString& installedSettings) {
 }
 
 bool ReadPackageSkipUnchanged(const CString& installedSettings) {
-    return ReadSetting(PackageSettingsPath(installedSettings), "skipunchanged", "", 2) == "1";
+    return ReadPackageSkipUnchangedAt(ReadUpdatePath(installedSettings));
 }
 
+// An empty update path leaves the bare name, which the profile functions look
+// for in their own default folder.
 CString ReadPackageVersionIdAt(const CString& updatePath) {
     return ReadSetting(updatePath + kSettingsName, "verid", kMissing, kVersionIdCapacity);
+}
+
+CString ReadPackageFileListAt(const CString& updatePath) {
+    return ReadSetting(updatePath + kSettingsName, "files", kMissing, kListCapacity);
+}
+
+CString ReadPackageFolderListAt(const CString& updatePath) {
+    return ReadSetting(updatePath + kSettingsName, "dirs", kMissing, kListCapacity);
+}
+
+bool ReadPackageSkipUnchangedAt(const CString& updatePath) {
+    return ReadSetting(updatePath + kSettingsName, "skipunchanged", "", 2) == "1";
 }
 
 CString ReadLogSetting(const CString& installedSettings) {

@@ -36,9 +36,15 @@ bool PackageSettingsReachable(const CString& installedSettings);
 // last write time are left alone.
 bool ReadPackageSkipUnchanged(const CString& installedSettings);
 
-// "verid" of the package settings file in updatePath (as ReadUpdatePath gives
-// it), or "none": the package a run copied from, read again after the run.
+// The package settings file in updatePath (as ReadUpdatePath gives it), read
+// as the functions above read it: the package a run copied from, read again
+// after the run, or a package that a publisher looks at.
 CString ReadPackageVersionIdAt(const CString& updatePath);
+CString ReadPackageFileListAt(const CString& updatePath);
+CString ReadPackageFolderListAt(const CString& updatePath);
+bool ReadPackageSkipUnchangedAt(const CString& updatePath);
+// The package settings file's name, "options.ini".
+extern const char kSettingsFileName[];
 
 // "log" of the installed settings file as written; empty when missing.
 CString ReadLogSetting(const CString& installedSettings);

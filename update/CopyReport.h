@@ -36,8 +36,9 @@ enum class CopyFailure {
 
 struct CopyEvent {
     CopyStep step = CopyStep::Entry;
-    CString path; // destination, or the source where nothing was written
-    CString list; // Entry: "files" or "dirs"
+    CString path;   // destination, or the source where nothing was written
+    CString source; // of a file: where it comes from
+    CString list;   // Entry: "files" or "dirs"
     SkipReason reason = SkipReason::None;
     CopyFailure failure = CopyFailure::None;
     unsigned long error = 0; // the platform's error code of a System failure

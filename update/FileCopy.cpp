@@ -21,6 +21,7 @@ SkipReason ReasonToSkip(const CString& source, const CString& destination) {
 bool CopyOnto(const CString& source, const CString& destination, CopyWalk& walk) {
     CopyEvent event;
     event.path = destination;
+    event.source = source;
     event.reason = ReasonToSkip(source, destination);
     if (event.reason != SkipReason::None) {
         event.step = CopyStep::Skipped;
@@ -46,6 +47,7 @@ bool CopyOntoTarget(const CString& source, const CString& target, CopyWalk& walk
     CopyEvent event;
     event.step = result.step;
     event.path = target;
+    event.source = source;
     walk.report.Add(event);
     return true;
 }

@@ -15,6 +15,10 @@ bool PlanActions::IsPlannedFolder(const CString& path) const {
     return false;
 }
 
+void PlanActions::AssumeFolder(const CString& folder) {
+    m_plannedFolders.push_back(WithoutTrailingBackslash(folder));
+}
+
 FolderResult PlanActions::EnsureFolder(const CString& folder, unsigned long& error) {
     const DWORD attributes = GetFileAttributesA(folder);
     if ((attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) ||

@@ -19,6 +19,9 @@ public:
 
     // Bytes of the files that would be copied.
     unsigned long long Bytes() const { return m_bytes; }
+    // Takes folder for one that exists, as the folder a run copies into does
+    // when it runs, even where it does not exist yet.
+    void AssumeFolder(const CString& folder);
 
 private:
     bool IsPlannedFolder(const CString& path) const;

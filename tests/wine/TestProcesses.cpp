@@ -26,3 +26,29 @@ DWORD FinishProcess(HANDLE process, DWORD timeoutMs) {
     CloseHandle(process);
     return code;
 }
+
+DWORD RunWithOutput(const std::string& commandLine, const std::string& outputFile,
+                    DWORD timeoutMs) {
+    SECURITY_ATTRIBUTES inherited{};
+    inherited.nLength = sizeof(inherited);
+    inherited.bInheritHandle = TRUE;
+    HANDLE output = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE)
+        return kNoExitCode;
+    std::string writable = commandLine;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessA(nullptr, &writable[0], nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    CloseHandle(output);
+    if (!started)
+        return kNoExitCode;
+    CloseHandle(process.hThread);
+    return FinishProcess(process.hProcess, timeoutMs);
+}

@@ -11,6 +11,11 @@
 HANDLE StartProgram(const std::string& commandLine, const std::string& currentFolder = "",
                     DWORD flags = 0, WORD show = SW_SHOWNORMAL);
 
+// Runs a console program to its end (killed after timeoutMs) with its
+// standard output going to outputFile; returns its exit code.
+DWORD RunWithOutput(const std::string& commandLine, const std::string& outputFile,
+                    DWORD timeoutMs = 120000);
+
 // What a process that never ended in time is reported with.
 const DWORD kNoExitCode = 0xDEADu;
 

@@ -1,0 +1,34 @@
+#pragma once
+// SHA-256 of bytes and of files, through the system's cryptography.
+
+#include "framework/CString.h"
+
+#include <cstddef>
+
+struct Sha256Digest {
+    unsigned char bytes[32] = {};
+};
+
+class CSha256 {
+public:
+    CSha256();
+    ~CSha256();
+    CSha256(const CSha256&) = delete;
+    CSha256& operator=(const CSha256&) = delete;
+
+    // False when the system offers no SHA-256.
+    bool IsValid() const { return m_hash != nullptr; }
+    void Update(const void* data, size_t size);
+    // The digest of all that was added; the object is spent afterwards.
+    bool Finish(Sha256Digest& digest);
+
+private:
+    void* m_algorithm = nullptr;
+    void* m_hash = nullptr;
+};
+
+// The digest and size of a file's content; false when it cannot be read.
+bool HashFile(const CString& path, Sha256Digest& digest, unsigned long long& size);
+
+// Lower-case hexadecimal.
+CString HexOf(const Sha256Digest& digest);

@@ -1,0 +1,355 @@
+// loader-pack, run as publishers run it: lint finds each pitfall, plan tells
+// what the launcher then does, publish replaces a package while launchers
+// update from it, verify tells a complete install from a partial one.
+#include "tests/wine/UpdateFixture.h"
+
+#include <set>
+
+namespace {
+
+// What loader-pack printed and how it ended.
+struct PackRun {
+    DWORD exitCode;
+    std::string output;
+};
+
+class PackTool : public UpdateFixture {
+protected:
+    PackRun Pack(const std::string& arguments) const {
+        // A file of each run's own: the console host of the last one may still
+        // hold its file open.
+        static int runs = 0;
+        const std::string output =
+            elsewhere / ("loader-pack output " + std::to_string(++runs) + ".txt");
+        const DWORD code =
+            RunWithOutput("\"" + BuildFolder() + "loader-pack.exe\" " + arguments, output);
+        return {code, ReadFileText(output)};
+    }
+
+    static std::string Quoted(const std::string& path) {
+        std::string bare = path;
+        if (!bare.empty() && bare.back() == '\\')
+            bare.pop_back();
+        return "\"" + bare + "\"";
+    }
+};
+
+// JSON as loader-pack writes it: a backslash doubled, a quote escaped.
+std::string Json(const std::string& text) {
+    std::string escaped;
+    for (const char ch : text) {
+        if (ch == '\\' || ch == '"')
+            escaped += '\\';
+        escaped += ch;
+    }
+    return escaped;
+}
+
+std::string ListOfLength(size_t length, const std::string& last) {
+    std::string list;
+    for (int i = 0; list.size() + 12 + last.size() <= length; ++i)
+        list += "absent" + std::to_string(1000 + i) + ";";
+    return list + std::string(length - list.size() - last.size(), ';') + last;
+}
+
+// One package for each pitfall, and the finding lint reports for it.
+TEST_F(PackTool, LintFindsEachPitfall) {
+    const std::string deepInstall = "C:\\" + std::string(200, 'd');
+    const struct {
+        const char* name;
+        std::string settings;          // raw options.ini
+        std::vector<std::string> tree; // files of the package
+        std::string options;           // more command-line options
+        std::string finding;           // in the JSON output
+    } cases[] = {
+        {"byte-order mark",
+         "\xEF\xBB\xBF[update]\r\nverid=2\r\nfiles=a.txt\r\ndirs=\r\n",
+         {"a.txt"},
+         "",
+         R"("severity":"error","subject":"options.ini","problem":"a UTF-8 byte-order mark)"},
+        {"files over 1019 bytes",
+         "[update]\r\nverid=2\r\nfiles=" + ListOfLength(1030, "last.txt") + "\r\ndirs=\r\n",
+         {"last.txt"},
+         "",
+         R"("severity":"error","subject":"files","problem":"the list is 1030 bytes long)"},
+        {"dirs over 1021 bytes",
+         "[update]\r\nverid=2\r\nfiles=\r\ndirs=" + ListOfLength(1030, "last") + "\r\n",
+         {"last\\x.txt"},
+         "",
+         R"("severity":"error","subject":"dirs","problem":"the list is 1030 bytes long)"},
+        {"blank after a separator",
+         "[update]\r\nverid=2\r\nfiles=a.txt; b.txt\r\ndirs=\r\n",
+         {"a.txt", "b.txt"},
+         "",
+         R"("severity":"warning","subject":" b.txt")"},
+        {"verid over 255 bytes",
+         "[update]\r\nverid=" + std::string(300, 'v') + "\r\nfiles=a.txt\r\ndirs=\r\n",
+         {"a.txt"},
+         "",
+         R"("severity":"error","subject":"verid","problem":"the id is 300 bytes long")"},
+        {"no verid",
+         "[update]\r\nfiles=a.txt\r\ndirs=\r\n",
+         {"a.txt"},
+         "",
+         R"("severity":"error","subject":"verid","problem":"the package has no verid")"},
+        {"entry matching nothing",
+         "[update]\r\nverid=2\r\nfiles=a.txt;*.none\r\ndirs=\r\n",
+         {"a.txt"},
+         "",
+         R"("severity":"warning","subject":"*.none","problem":"the files entry matches nothing")"},
+        {"dirs entry naming no folder",
+         "[update]\r\nverid=2\r\nfiles=\r\ndirs=help\r\n",
+         {"a.txt"},
+         "",
+         R"("severity":"warning","subject":"help","problem":"the dirs entry names no folder)"},
+        {"parent step",
+         "[update]\r\nverid=2\r\nfiles=\r\ndirs=data\\..\r\n",
+         {"data\\a.txt"},
+         "",
+         R"(\"..\" leads out of the install folder")"},
+        {"absolute entry",
+         "[update]\r\nverid=2\r\nfiles=C:\\windows\\*.ini\r\ndirs=\r\n",
+         {"a.txt"},
+         "",
+         R"("severity":"error","subject":"C:\\windows\\*.ini","problem":"the entry names a path outside)"},
+        {"two dirs of one name",
+         "[update]\r\nverid=2\r\nfiles=\r\ndirs=a\\img;b\\img\r\n",
+         {"a\\img\\x.png", "b\\img\\y.png"},
+         "",
+         R"("severity":"warning","subject":"b\\img","problem":"two dirs entries end in the same name, img")"},
+        {"options.ini among the files",
+         "[update]\r\nverid=2\r\nfiles=*.*\r\ndirs=\r\n",
+         {"a.txt"},
+         "",
+         R"("severity":"warning","subject":"options.ini","problem":"the package's options.ini is among its files and names no updatepath")"},
+        {"path too long under the install folder",
+         "[update]\r\nverid=2\r\nfiles=" + std::string(70, 'n') + ".txt\r\ndirs=\r\n",
+         {std::string(70, 'n') + ".txt"},
+         "--install-folder " + deepInstall,
+         R"("severity":"warning","subject":")" + Json(deepInstall + "\\" + std::string(70, 'n')) +
+             R"(.txt","problem":"path longer than 259 bytes")"},
+        {"files replaced in place",
+         "[update]\r\nverid=2\r\nfiles=a.txt\r\ndirs=\r\n",
+         {"a.txt"},
+         "",
+         R"("severity":"note","subject":"files","problem":"the package's files lie in the update folder itself")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder("loader lint");
+        MakeTree(folder.Path(), c.tree);
+        ASSERT_TRUE(WriteFileText(folder / "options.ini", c.settings));
+        const PackRun run = Pack("lint " + Quoted(folder.Path()) + " --json " + c.options);
+        EXPECT_NE(run.output.find(c.finding), std::string::npos) << run.output;
+        const bool error = c.finding.find(R"("severity":"error")") != std::string::npos ||
+                           c.finding.find("leads out") != std::string::npos;
+        EXPECT_EQ(run.exitCode, error ? 1u : 0u) << run.output;
+    }
+
+    // A package that publish laid out has nothing to report.
+    TempFolder source("loader clean source");
+    TempFolder update("loader clean update");
+    MakeTree(source.Path(), {"a.txt", "data\\b.txt"});
+    ASSERT_EQ(Pack("publish " + Quoted(source.Path()) + " " + Quoted(update.Path())).exitCode, 0u);
+    const PackRun clean = Pack("lint " + Quoted(update.Path()) + " --json");
+    EXPECT_EQ(clean.exitCode, 0u);
+    EXPECT_NE(clean.output.find(R"("findings":[],"errors":0,"warnings":0,"notes":0)"),
+              std::string::npos)
+        << clean.output;
+}
+
+// The steps a plan names: "step path" for every file and folder.
+std::set<std::string> PlannedSteps(const std::string& json) {
+    std::set<std::string> steps;
+    const std::string marker = "{\"step\":\"";
+    for (size_t at = json.find(marker); at != std::string::npos; at = json.find(marker, at + 1)) {
+        const size_t stepEnd = json.find('"', at + marker.size());
+        const std::string step = json.substr(at + marker.size(), stepEnd - at - marker.size());
+        const std::string pathKey = "\"path\":\"";
+        const size_t pathStart = json.find(pathKey, stepEnd) + pathKey.size();
+        std::string path;
+        for (size_t i = pathStart; json[i] != '"'; ++i) {
+            if (json[i] == '\\')
+                ++i;
+            path += json[i];
+        }
+        steps.insert(step + " " + path);
+    }
+    return steps;
+}
+
+// What a run did to the install folder, in the plan's words.
+std::set<std::string> Changes(const Tree& before, const Tree& after) {
+    std::set<std::string> changes;
+    for (const auto& entry : after) {
+        const auto old = before.find(entry.first);
+        const bool folder = entry.second == "<dir>";
+        std::string path = entry.first;
+        if (folder)
+            path.pop_back();
+        if (old == before.end())
+            changes.insert((folder ? "folder " : "new ") + path);
+        else if (!folder && old->second != entry.second)
+            changes.insert("replaced " + path);
+    }
+    return changes;
+}
+
+// The plan comes from the launcher's own walk: what it says is what a run does.
+TEST_F(PackTool, ThePlanIsWhatTheLauncherDoes) {
+    const struct {
+        const char* name;
+        std::vector<std::string> package;
+        std::vector<std::string> installed;
+        std::string lists;
+    } cases[] = {
+        {"files, folders and a tree",
+         {"a.txt", "b.dll", "sub\\c.dll", "help\\i.txt", "help\\img\\x.png"},
+         {"a.txt", "help\\old.txt"},
+         "files=*.txt;sub\\*.dll\r\ndirs=help"},
+        {"a files entry naming a folder, a missing dirs entry",
+         {"data\\a.txt", "data\\deep\\b.txt"},
+         {},
+         "files=data\r\ndirs=missing;res\\none"},
+        {"one file into an existing folder", {"only.txt"}, {"only.txt"}, "files=only.txt\r\ndirs="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : Installed())
+            RemoveTree(install / entry.first);
+        RemoveTree(package.Path());
+        CreateDirectoryA(package.Path().c_str(), nullptr);
+        MakeTree(package.Path(), c.package);
+        MakeTree(install.Path(), c.installed);
+        for (const std::string& file : c.installed)
+            ASSERT_TRUE(WriteFileText(install / file, "old " + file));
+        WritePackageSettings("verid=2\r\n" + c.lists);
+        WriteInstalledSettings(package.Path(), "1");
+
+        const PackRun plan =
+            Pack("plan " + Quoted(package.Path()) + " " + Quoted(install.Path()) + " --json");
+        EXPECT_EQ(plan.exitCode, 0u) << plan.output;
+        EXPECT_NE(plan.output.find(R"("runs":true)"), std::string::npos) << plan.output;
+        const Tree before = Installed();
+        RunLoader("planned");
+        EXPECT_EQ(PlannedSteps(plan.output), Changes(before, Installed())) << plan.output;
+        EXPECT_EQ(InstalledVersionId(), "2");
+    }
+}
+
+// Eight launchers update from one folder in turn while a new package is
+// published there: each ends every run with the old package whole or the new
+// one whole, never a mix, and all end with the new one.
+TEST_F(PackTool, PublishingWhileLaunchersUpdateGivesNoMix) {
+    TempFolder sources("loader sources");
+    const std::vector<std::string> names = {"a.bin",       "b.bin",       "c.bin",
+                                            "data\\d.bin", "data\\e.bin", "data\\deep\\f.bin"};
+    for (const char* version : {"old", "new"}) {
+        ASSERT_TRUE(CreateDirectoryA((sources / version).c_str(), nullptr));
+        for (size_t i = 0; i < names.size(); ++i) {
+            MakeTree(sources / (std::string(version) + "\\"), {names[i]});
+            ASSERT_TRUE(WriteBigFile(sources / (std::string(version) + "\\" + names[i]), 4 << 20,
+                                     static_cast<unsigned>(i) + (version[0] == 'n' ? 100 : 0)));
+        }
+    }
+    const Tree oldTree = Snapshot(sources / "old\\");
+    const Tree newTree = Snapshot(sources / "new\\");
+    ASSERT_EQ(
+        Pack("publish " + Quoted(sources / "old") + " " + Quoted(package.Path()) + " --verid old")
+            .exitCode,
+        0u);
+
+    std::vector<std::unique_ptr<TempFolder>> installs;
+    for (int i = 0; i < 8; ++i) {
+        installs.emplace_back(new TempFolder("loader fleet"));
+        const TempFolder& folder = *installs.back();
+        ASSERT_TRUE(CopyFileA((BuildFolder() + "loader.exe").c_str(),
+                              (folder / "loader.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA((BuildFolder() + "probe.exe").c_str(), (folder / "_prog.exe").c_str(),
+                              FALSE));
+        ASSERT_TRUE(WriteFileText(folder / "options.ini",
+                                  "[update]\r\nupdatepath=" + package.Path() + "\r\nverid=0\r\n"));
+    }
+    const auto content = [](const TempFolder& folder) {
+        Tree tree = Snapshot(folder.Path());
+        for (const char* own : {"loader.exe", "_prog.exe", "options.ini"})
+            tree.erase(own);
+        return tree;
+    };
+    HANDLE publisher = nullptr;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<HANDLE> launchers;
+        for (const auto& folder : installs)
+            launchers.push_back(
+                StartProgram("\"" + (*folder / "loader.exe") + "\" x", elsewhere.Path()));
+        if (round == 1)
+            publisher = StartProgram("\"" + BuildFolder() + "loader-pack.exe\" publish " +
+                                     Quoted(sources / "new") + " " + Quoted(package.Path()) +
+                                     " --verid new");
+        for (size_t i = 0; i < launchers.size(); ++i) {
+            ASSERT_NE(launchers[i], nullptr);
+            EXPECT_EQ(FinishProcess(launchers[i], 120000), 0u);
+            const Tree now = content(*installs[i]);
+            EXPECT_TRUE(now == oldTree || now == newTree)
+                << "launcher " << i << " in round " << round << " holds a mix";
+        }
+        if (publisher != nullptr) {
+            EXPECT_EQ(FinishProcess(publisher, 120000), 0u);
+            publisher = nullptr;
+        }
+    }
+    for (const auto& folder : installs) {
+        EXPECT_TRUE(content(*folder) == newTree);
+        char id[64] = "";
+        GetPrivateProfileStringA("update", "verid", "", id, sizeof(id),
+                                 (*folder / "options.ini").c_str());
+        EXPECT_STREQ(id, "new");
+    }
+}
+
+// verify tells a complete install from a partial or a tampered one, and says
+// whether the package's id was recorded over one that is not complete.
+TEST_F(PackTool, VerifyTellsCompleteFromPartialAndTampered) {
+    MakeTree(package.Path(), {"a.txt", "b.txt", "help\\index.txt"});
+    WritePackageSettings("verid=2\r\nfiles=*.txt\r\ndirs=help");
+    WriteInstalledSettings(package.Path(), "1");
+    RunLoader("verify");
+    ASSERT_EQ(InstalledVersionId(), "2");
+    const std::string command =
+        "verify " + Quoted(package.Path()) + " " + Quoted(install.Path()) + " --json";
+
+    PackRun run = Pack(command);
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find(R"("complete":true,"recorded":true,"recordedOverPartial":false)"),
+              std::string::npos)
+        << run.output;
+
+    ASSERT_TRUE(DeleteFileA((install / "b.txt").c_str()));
+    run = Pack(command);
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_NE(run.output.find(R"({"path":"b.txt","what":"missing"})"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(R"("complete":false,"recorded":true,"recordedOverPartial":true)"),
+              std::string::npos)
+        << run.output;
+
+    ASSERT_TRUE(CopyFileA((package / "b.txt").c_str(), (install / "b.txt").c_str(), FALSE));
+    // The same size, one byte changed.
+    ASSERT_TRUE(WriteFileText(install / "help\\index.txt", "help\\indeX.txt"));
+    run = Pack(command);
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_NE(run.output.find(R"({"path":"help\\index.txt","what":"differs"})"), std::string::npos)
+        << run.output;
+}
+
+TEST_F(PackTool, BadUsageEndsWithTwo) {
+    for (const char* arguments : {"", "nothing", "lint", "plan onlyone", "lint a --unknown",
+                                  "publish a b --keep 0", "publish a b --verid"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(Pack(arguments).exitCode, 2u);
+    }
+    EXPECT_EQ(Pack("--help").exitCode, 0u);
+    EXPECT_EQ(Pack("plan --help").exitCode, 0u);
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+#include "tools/pack/Lint.h"
+
+#include "framework/PathStrings.h"
+#include "settings/UpdateSettings.h"
+#include "tools/pack/Package.h"
+#include "update/CopyRules.h"
+#include "update/UpdateList.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+// A value as written, however long; present is false when the key is missing.
+CString RawSetting(const CString& file, const char* key, bool& present) {
+    static const char kAbsent[] = "\x01\x02"
+                                  "absent";
+    std::string buffer(64 * 1024, '\0');
+    GetPrivateProfileStringA("update", key, kAbsent, &buffer[0], static_cast<DWORD>(buffer.size()),
+                             file);
+    const CString value = buffer.c_str();
+    present = !(value == kAbsent);
+    return present ? value : CString();
+}
+
+CString Number(long long value) {
+    return std::to_string(value).c_str();
+}
+
+bool StartsWithByteOrderMark(const CString& file) {
+    HANDLE handle = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    unsigned char start[3] = {};
+    DWORD read = 0;
+    ReadFile(handle, start, sizeof(start), &read, nullptr);
+    CloseHandle(handle);
+    return read == 3 && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF;
+}
+
+bool IsBlank(char ch) {
+    return ch == ' ' || ch == '\t';
+}
+
+bool IsAbsolute(const CString& entry) {
+    return entry.GetLength() > 0 &&
+           (entry[0] == '\\' || entry[0] == '/' || (entry.GetLength() > 1 && entry[1] == ':'));
+}
+
+class Findings {
+public:
+    void Add(Severity severity, const CString& subject, const CString& problem,
+             const CString& consequence) {
+        m_findings.push_back({severity, subject, problem, consequence});
+    }
+    std::vector<Finding> Take() { return m_findings; }
+
+private:
+    std::vector<Finding> m_findings;
+};
+
+// The entries that the run's bound drops from a list as written.
+void CheckListLength(Findings& findings, const char* key, const CString& raw, int bound,
+                     const CStringArray& taken) {
+    if (raw.GetLength() <= bound - 1)
+        return;
+    char all[64 * 1024];
+    const CStringArray written =
+        SplitUpdateList(raw, static_cast<int>(sizeof(all)), all, static_cast<int>(sizeof(all)));
+    CString dropped;
+    for (int i = taken.GetSize(); i < written.GetSize(); ++i)
+        dropped += (dropped.IsEmpty() ? "" : ", ") + written[i];
+    findings.Add(Severity::Error, key,
+                 "the list is " + Number(raw.GetLength()) + " bytes long, over the " +
+                     Number(bound - 1) + " bytes the launcher takes",
+                 "copies only the entries within them; not copied: " + dropped);
+}
+
+void CheckEntries(Findings& findings, const char* list, const CStringArray& entries) {
+    for (int i = 0; i < entries.GetSize(); ++i) {
+        const CString& entry = entries[i];
+        if (IsBlank(entry[0]) || IsBlank(entry[entry.GetLength() - 1]))
+            findings.Add(Severity::Warning, entry,
+                         CString("a blank begins or ends this ") + list + " entry",
+                         "looks for a name with that blank, as written");
+        if (entry.Find("\"") >= 0)
+            findings.Add(Severity::Warning, entry, "quotes in an entry belong to the name",
+                         "looks for a name with the quotes");
+        if (IsAbsolute(entry))
+            findings.Add(Severity::Error, entry, "the entry names a path outside the package",
+                         "puts the update folder in front of it, which names no file");
+        else if (LeavesFolder(entry))
+            findings.Add(Severity::Error, entry, "the entry climbs out of the package with \"..\"",
+                         "copies from outside the update folder, or nothing");
+    }
+}
+
+void CheckWalk(Findings& findings, const Package& package, const CString& installFolder) {
+    const PackagePlan plan = PlanPackage(package, installFolder);
+    const auto& events = plan.report.Events();
+    for (size_t i = 0; i < events.size(); ++i) {
+        const CopyEvent& event = events[i];
+        if (event.step == CopyStep::Entry) {
+            const bool nothing = i + 1 == events.size() || events[i + 1].step == CopyStep::Entry;
+            const CString source = package.folder + event.path;
+            if (event.list == "files" && nothing)
+                findings.Add(Severity::Warning, event.path, "the files entry matches nothing",
+                             "copies nothing for it");
+            if (event.list == "dirs" && GetFileAttributesA(source) == INVALID_FILE_ATTRIBUTES)
+                findings.Add(
+                    Severity::Warning, event.path, "the dirs entry names no folder of the package",
+                    "makes an empty folder " + LastPathComponent(event.path) + " in every install");
+            continue;
+        }
+        if (event.step == CopyStep::Skipped) {
+            const Severity severity =
+                event.reason == SkipReason::LinkToAncestor
+                    ? Severity::Note
+                    : (event.reason == SkipReason::ParentStep ? Severity::Error
+                                                              : Severity::Warning);
+            findings.Add(severity, event.path, DescribeSkip(event.reason),
+                         event.reason == SkipReason::PathTooLong ? "skips it under " + installFolder
+                                                                 : CString("skips it"));
+            continue;
+        }
+        const bool settingsFile =
+            lstrcmpiA(event.path, installFolder + kSettingsFileName) == 0 &&
+            (event.step == CopyStep::FileNew || event.step == CopyStep::FileReplaced);
+        if (!settingsFile)
+            continue;
+        bool hasUpdatePath = false;
+        const CString updatePath = RawSetting(event.source, "updatepath", hasUpdatePath);
+        if (hasUpdatePath)
+            findings.Add(Severity::Note, kSettingsFileName,
+                         "the package's options.ini is among its files",
+                         "installs it on every PC, which then updates from " + updatePath);
+        else
+            findings.Add(Severity::Warning, kSettingsFileName,
+                         "the package's options.ini is among its files and names no updatepath",
+                         "installs it on every PC and writes the previous updatepath back; "
+                         "launchers older than this one lose their update folder");
+    }
+}
+
+void CheckFolderNames(Findings& findings, const CStringArray& dirs) {
+    for (int i = 0; i < dirs.GetSize(); ++i) {
+        for (int j = 0; j < i; ++j) {
+            const CString name = LastPathComponent(WithoutTrailingBackslash(dirs[i]));
+            if (lstrcmpiA(name, LastPathComponent(WithoutTrailingBackslash(dirs[j]))) == 0)
+                findings.Add(Severity::Warning, dirs[i],
+                             "two dirs entries end in the same name, " + name,
+                             "merges both into one folder " + name);
+        }
+    }
+}
+
+} // namespace
+
+const char* SeverityName(Severity severity) {
+    switch (severity) {
+    case Severity::Error:
+        return "error";
+    case Severity::Warning:
+        return "warning";
+    case Severity::Note:
+        return "note";
+    }
+    return "?";
+}
+
+std::vector<Finding> LintPackage(const CString& packageFolder, const CString& installFolder) {
+    Findings findings;
+    const Package package = ReadPackage(packageFolder);
+    const CString settings = package.folder + kSettingsFileName;
+    if (!package.hasSettings) {
+        findings.Add(Severity::Error, kSettingsFileName, "the package has no options.ini",
+                     "reads the package id as none and never applies the package");
+        return findings.Take();
+    }
+    if (StartsWithByteOrderMark(settings))
+        findings.Add(Severity::Error, kSettingsFileName,
+                     "a UTF-8 byte-order mark stands before [update]",
+                     "may not find the section on Windows: the package then reads as none "
+                     "and is never applied");
+
+    bool present = false;
+    const CString verid = RawSetting(settings, "verid", present);
+    if (!present)
+        findings.Add(Severity::Error, "verid", "the package has no verid",
+                     "reads its id as none and never applies the package");
+    else if (verid.GetLength() > 255)
+        findings.Add(Severity::Error, "verid",
+                     "the id is " + Number(verid.GetLength()) + " bytes long",
+                     "reads only its first 255 bytes: two ids that share them compare equal "
+                     "and the later package is never applied");
+
+    const CString files = RawSetting(settings, "files", present);
+    if (!present)
+        findings.Add(Severity::Warning, "files", "the package has no files key",
+                     "reads the list as the one entry none");
+    else
+        CheckListLength(findings, "files", files, kFileListBound, package.files);
+    const CString dirs = RawSetting(settings, "dirs", present);
+    if (!present)
+        findings.Add(Severity::Warning, "dirs", "the package has no dirs key",
+                     "reads the list as the one entry none and makes an empty folder none "
+                     "in every install");
+    else
+        CheckListLength(findings, "dirs", dirs, kFolderListBound, package.dirs);
+
+    CheckEntries(findings, "files", package.files);
+    CheckEntries(findings, "dirs", package.dirs);
+    CheckFolderNames(findings, package.dirs);
+    CheckWalk(findings, package, installFolder);
+
+    const CString published = package.packageId + "\\*";
+    const DWORD versionFolder = GetFileAttributesA(package.folder + package.packageId);
+    const bool publishLayout = package.filesValue == published && package.dirs.GetSize() == 0 &&
+                               versionFolder != INVALID_FILE_ATTRIBUTES &&
+                               (versionFolder & FILE_ATTRIBUTE_DIRECTORY);
+    if (!publishLayout)
+        findings.Add(Severity::Note, "files", "the package's files lie in the update folder itself",
+                     "copies them as they are at the moment: files replaced while a PC copies "
+                     "can give it half of each version (loader-pack publish replaces a "
+                     "package in one step)");
+    return findings.Take();
+}

@@ -1,0 +1,23 @@
+#pragma once
+// What a package folder holds that the launcher would silently do otherwise
+// than its publisher means: every finding with its severity, what it is
+// about, and what the launcher will do.
+
+#include "framework/CString.h"
+
+#include <vector>
+
+enum class Severity { Error, Warning, Note };
+
+struct Finding {
+    Severity severity = Severity::Note;
+    CString subject; // a key, or a list entry as written
+    CString problem;
+    CString consequence; // what the launcher does with it
+};
+
+// installFolder: where the package is thought to land (with a trailing
+// backslash), for the paths that would not fit there.
+std::vector<Finding> LintPackage(const CString& packageFolder, const CString& installFolder);
+
+const char* SeverityName(Severity severity);

@@ -1,0 +1,49 @@
+#include "tools/pack/Package.h"
+
+#include "framework/PathStrings.h"
+#include "settings/UpdateSettings.h"
+#include "update/PackageWalk.h"
+#include "update/PlanActions.h"
+#include "update/UpdateList.h"
+
+#include <windows.h>
+
+Package ReadPackage(const CString& folder) {
+    Package package;
+    package.folder = AddTrailingBackslash(folder);
+    package.hasSettings =
+        GetFileAttributesA(package.folder + kSettingsFileName) != INVALID_FILE_ATTRIBUTES;
+    package.packageId = ReadPackageVersionIdAt(package.folder);
+    package.filesValue = ReadPackageFileListAt(package.folder);
+    package.dirsValue = ReadPackageFolderListAt(package.folder);
+    package.skipUnchanged = ReadPackageSkipUnchangedAt(package.folder);
+    char workBuffer[kUpdateListBufferSize];
+    package.files =
+        SplitUpdateList(package.filesValue, kFileListBound, workBuffer, sizeof(workBuffer));
+    package.dirs =
+        SplitUpdateList(package.dirsValue, kFolderListBound, workBuffer, sizeof(workBuffer));
+    return package;
+}
+
+PackagePlan PlanPackage(const Package& package, const CString& installFolder) {
+    PackagePlan plan;
+    PlanActions actions(package.skipUnchanged);
+    actions.AssumeFolder(installFolder);
+    CopyWalk walk{actions, plan.report};
+    CopyFileEntries(package.files, package.folder, installFolder, walk);
+    CopyFolderEntries(package.dirs, package.folder, installFolder, walk);
+    plan.bytes = actions.Bytes();
+    return plan;
+}
+
+CString FullFolder(const char* path) {
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path, MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH)
+        return AddTrailingBackslash(path);
+    return AddTrailingBackslash(full);
+}
+
+CString InstalledVersionIdOf(const CString& installFolder) {
+    return ReadInstalledVersionId(InstalledSettingsPath(installFolder));
+}

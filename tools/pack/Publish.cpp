@@ -1,0 +1,306 @@
+// loader-pack publish SOURCE_FOLDER UPDATE_FOLDER [--verid ID] [--keep N]:
+// publishes a package in one step, with no change to the package format. The
+// files go into a new version folder UPDATE_FOLDER\<verid>\ first; only then
+// is UPDATE_FOLDER\options.ini replaced, at once, by one that names it. A
+// launcher that starts meanwhile copies the old package whole or the new one.
+#include "tools/pack/Commands.h"
+
+#include "framework/ModulePath.h"
+#include "framework/PathStrings.h"
+#include "framework/Sha256.h"
+#include "settings/UpdateSettings.h"
+#include "tools/pack/Json.h"
+#include "tools/pack/Lint.h"
+#include "tools/pack/Package.h"
+#include "update/CopyEngine.h"
+#include "update/DiskActions.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kHistoryName[] = "loader-pack.history";
+
+// Every file and folder below folder, by relative path (a folder's ends in a
+// backslash), in byte order.
+void ListTree(const std::string& folder, const std::string& relative,
+              std::vector<std::string>& paths) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + relative + "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            paths.push_back(relative + name + "\\");
+            ListTree(folder, relative + name + "\\", paths);
+        } else {
+            paths.push_back(relative + name);
+        }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
+// The id of a package's content: SHA-256 over every relative name and every
+// file's content, shortened. The same content gives the same id.
+bool ContentId(const CString& folder, CString& id) {
+    std::vector<std::string> paths;
+    ListTree(folder.GetString(), "", paths);
+    std::sort(paths.begin(), paths.end());
+    CSha256 hash;
+    if (!hash.IsValid())
+        return false;
+    for (const std::string& path : paths) {
+        hash.Update(path.c_str(), path.size() + 1);
+        if (path.back() == '\\')
+            continue;
+        Sha256Digest digest;
+        unsigned long long size = 0;
+        if (!HashFile(folder + path.c_str(), digest, size))
+            return false;
+        hash.Update(digest.bytes, sizeof(digest.bytes));
+    }
+    Sha256Digest digest;
+    if (!hash.Finish(digest))
+        return false;
+    id = HexOf(digest).Left(16);
+    return true;
+}
+
+// An id the launcher and the file system take as it is: a folder name that
+// the "files" list can carry.
+bool UsableId(const CString& id) {
+    if (id.IsEmpty() || id.GetLength() > 200 || id == "none" || id == "." || id == "..")
+        return false;
+    for (int i = 0; i < id.GetLength(); ++i) {
+        const char ch = id[i];
+        if (static_cast<unsigned char>(ch) < 32 ||
+            std::string("\\/:*?\"<>|;,").find(ch) != std::string::npos)
+            return false;
+    }
+    return id[id.GetLength() - 1] != '.' && id[id.GetLength() - 1] != ' ' && id[0] != ' ';
+}
+
+bool IsFolder(const CString& path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void RemoveFolderTree(const std::string& folder) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string path = folder + "\\" + name;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                RemoveFolderTree(path);
+            else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveDirectoryA(path.c_str());
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+// Writes text to path in one step: a file beside it, then a move over it.
+bool ReplaceFile(const CString& path, const std::string& text) {
+    const CString temp = path + ".new";
+    HANDLE file =
+        CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+        written == text.size() && FlushFileBuffers(file);
+    CloseHandle(file);
+    if (ok && MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileA(temp);
+    return false;
+}
+
+std::vector<std::string> ReadHistory(const CString& path) {
+    std::vector<std::string> ids;
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return ids;
+    std::string text(64 * 1024, '\0');
+    DWORD read = 0;
+    ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
+    CloseHandle(file);
+    text.resize(read);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            ids.push_back(line);
+        start = end + 1;
+    }
+    return ids;
+}
+
+// Copies the source's files and folders into a new folder, with the engine
+// the launcher copies with; false when anything failed.
+bool CopyIntoNewFolder(const CString& source, const CString& folder) {
+    if (!CreateDirectoryA(folder, nullptr))
+        return false;
+    DiskActions actions(GetModulePath());
+    CopyReport report;
+    CopyWalk walk{actions, report};
+    CopyMatchingFiles(JoinPath(source, "*"), AddTrailingBackslash(folder), true, walk);
+    return report.Failures() == 0;
+}
+
+struct Published {
+    CString id;
+    bool already = false;
+    std::vector<std::string> kept;
+    std::vector<std::string> removed;
+};
+
+} // namespace
+
+int RunPublish(int argc, char** argv) {
+    const Arguments arguments = ParseArguments(argc, argv, "--verid --keep");
+    const int keep = arguments.keep != nullptr ? std::atoi(arguments.keep) : 2;
+    if (arguments.help || arguments.bad || arguments.count != 2 || keep < 1) {
+        std::fprintf(arguments.help ? stdout : stderr,
+                     "usage: loader-pack publish SOURCE_FOLDER UPDATE_FOLDER [--verid ID] "
+                     "[--keep N] [--json]\n"
+                     "Copies SOURCE_FOLDER into UPDATE_FOLDER\\<ID>\\, then replaces\n"
+                     "UPDATE_FOLDER\\options.ini in one step with verid=<ID>, files=<ID>\\*\n"
+                     "and an empty dirs. ID defaults to a hash of the content, so the same\n"
+                     "content publishes once. Version folders older than the last N (default\n"
+                     "2) are removed. The published package is linted; exit code 1 when\n"
+                     "publishing failed or the lint found errors.\n");
+        return arguments.help ? 0 : 2;
+    }
+    const CString source = FullFolder(arguments.positional[0]);
+    const CString update = FullFolder(arguments.positional[1]);
+    if (!IsFolder(source)) {
+        std::fprintf(stderr, "loader-pack publish: %s is no folder\n", source.GetString());
+        return 2;
+    }
+    Published published;
+    if (arguments.verid != nullptr) {
+        published.id = arguments.verid;
+    } else if (!ContentId(source, published.id)) {
+        std::fprintf(stderr, "loader-pack publish: cannot read %s\n", source.GetString());
+        return 1;
+    }
+    if (!UsableId(published.id)) {
+        std::fprintf(stderr, "loader-pack publish: \"%s\" cannot be a version id\n",
+                     published.id.GetString());
+        return 2;
+    }
+    CreateDirectoryA(update, nullptr);
+    const CString versionFolder = update + published.id;
+    published.already = IsFolder(versionFolder) && ReadPackageVersionIdAt(update) == published.id;
+    if (!published.already) {
+        if (!IsFolder(versionFolder)) {
+            const CString staging = versionFolder + ".staging";
+            RemoveFolderTree(staging.GetString());
+            if (!CopyIntoNewFolder(source, staging) || !MoveFileExA(staging, versionFolder, 0)) {
+                RemoveFolderTree(staging.GetString());
+                std::fprintf(stderr, "loader-pack publish: copying %s into %s failed\n",
+                             source.GetString(), versionFolder.GetString());
+                return 1;
+            }
+        }
+        const std::string settings = "[update]\r\nverid=" + std::string(published.id) +
+                                     "\r\nfiles=" + std::string(published.id) + "\\*\r\ndirs=\r\n";
+        if (!ReplaceFile(update + kSettingsFileName, settings)) {
+            std::fprintf(stderr, "loader-pack publish: writing %s%s failed\n", update.GetString(),
+                         kSettingsFileName);
+            return 1;
+        }
+    }
+
+    // Only version folders this tool made go, and never the one just published.
+    std::vector<std::string> history = ReadHistory(update + kHistoryName);
+    history.erase(std::remove(history.begin(), history.end(), published.id.GetString()),
+                  history.end());
+    history.push_back(published.id.GetString());
+    while (static_cast<int>(history.size()) > keep) {
+        RemoveFolderTree((update + history.front().c_str()).GetString());
+        published.removed.push_back(history.front());
+        history.erase(history.begin());
+    }
+    published.kept = history;
+    std::string historyText;
+    for (const std::string& id : history)
+        historyText += id + "\r\n";
+    ReplaceFile(update + kHistoryName, historyText);
+
+    const std::vector<Finding> findings =
+        LintPackage(update, "C:\\Program Files\\" + LastPathComponent(update));
+    int errors = 0;
+    for (const Finding& finding : findings)
+        errors += finding.severity == Severity::Error ? 1 : 0;
+
+    if (arguments.json) {
+        JsonWriter json;
+        json.BeginObject();
+        json.Key("updateFolder");
+        json.String(update);
+        json.Key("verid");
+        json.String(published.id);
+        json.Key("published");
+        json.Bool(!published.already);
+        json.Key("kept");
+        json.BeginArray();
+        for (const std::string& id : published.kept)
+            json.String(id.c_str());
+        json.EndArray();
+        json.Key("removed");
+        json.BeginArray();
+        for (const std::string& id : published.removed)
+            json.String(id.c_str());
+        json.EndArray();
+        json.Key("lintErrors");
+        json.Number(errors);
+        json.EndObject();
+        std::printf("%s\n", json.Text().c_str());
+    } else {
+        if (published.already)
+            std::printf("%s is published in %s already: nothing changed\n",
+                        published.id.GetString(), update.GetString());
+        else
+            std::printf("published %s into %s%s\\\n", published.id.GetString(), update.GetString(),
+                        published.id.GetString());
+        std::string kept;
+        for (const std::string& id : published.kept)
+            kept += " " + id;
+        std::printf("version folders kept:%s\n", kept.c_str());
+        for (const std::string& id : published.removed)
+            std::printf("version folder removed: %s\n", id.c_str());
+        for (const Finding& finding : findings)
+            if (finding.severity != Severity::Note)
+                std::printf("%-8s %s: %s; the launcher %s\n", SeverityName(finding.severity),
+                            finding.subject.GetString(), finding.problem.GetString(),
+                            finding.consequence.GetString());
+    }
+    return errors > 0 ? 1 : 0;
+}

@@ -1,0 +1,123 @@
+// loader-pack verify PACKAGE_FOLDER INSTALL_FOLDER: does the install hold
+// what the package delivers (size and SHA-256 of every file), and was the
+// package's id recorded over a partial install?
+#include "tools/pack/Commands.h"
+
+#include "framework/Sha256.h"
+#include "tools/pack/Json.h"
+#include "tools/pack/Package.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Difference {
+    CString path; // relative to the install folder
+    CString what; // "missing", "differs", ...
+};
+
+CString Shown(const CString& path, const CString& installFolder) {
+    const int length = installFolder.GetLength();
+    return path.GetLength() > length && path.Left(length) == installFolder ? path.Mid(length)
+                                                                           : path;
+}
+
+} // namespace
+
+int RunVerify(int argc, char** argv) {
+    const Arguments arguments = ParseArguments(argc, argv, "");
+    if (arguments.help || arguments.bad || arguments.count != 2) {
+        std::fprintf(arguments.help ? stdout : stderr,
+                     "usage: loader-pack verify PACKAGE_FOLDER INSTALL_FOLDER [--json]\n"
+                     "Compares what the package delivers with what the install folder holds\n"
+                     "(size and SHA-256) and the recorded id. Exit code 1 when the install\n"
+                     "is not complete.\n");
+        return arguments.help ? 0 : 2;
+    }
+    const Package package = ReadPackage(FullFolder(arguments.positional[0]));
+    const CString install = FullFolder(arguments.positional[1]);
+    const CString installedId = InstalledVersionIdOf(install);
+    const PackagePlan plan = PlanPackage(package, install);
+
+    // The file that lands last under a name is the one that counts.
+    std::map<std::string, CString> delivered;
+    for (const CopyEvent& event : plan.report.Events()) {
+        if (event.step == CopyStep::FileNew || event.step == CopyStep::FileReplaced ||
+            event.step == CopyStep::FileUnchanged)
+            delivered[event.path.GetString()] = event.source;
+    }
+    std::vector<Difference> differences;
+    int equal = 0;
+    for (const auto& file : delivered) {
+        const CString destination = file.first.c_str();
+        Sha256Digest wanted;
+        Sha256Digest found;
+        unsigned long long wantedSize = 0;
+        unsigned long long foundSize = 0;
+        if (!HashFile(file.second, wanted, wantedSize))
+            differences.push_back({Shown(destination, install), "cannot be read in the package"});
+        else if (!HashFile(destination, found, foundSize))
+            differences.push_back({Shown(destination, install), "missing"});
+        else if (foundSize != wantedSize || !(HexOf(found) == HexOf(wanted)))
+            differences.push_back({Shown(destination, install), foundSize != wantedSize
+                                                                    ? CString("differs in size")
+                                                                    : CString("differs")});
+        else
+            ++equal;
+    }
+    const bool complete = differences.empty() && plan.report.Failures() == 0;
+    const bool recorded = package.packageId == installedId;
+    const char* result = complete ? (recorded ? "complete, and its id is recorded"
+                                              : "complete; its id is not recorded yet")
+                                  : (recorded ? "PARTIAL, and its id was recorded over it"
+                                              : "partial; its id is not recorded");
+    if (arguments.json) {
+        JsonWriter json;
+        json.BeginObject();
+        json.Key("package");
+        json.String(package.folder);
+        json.Key("packageId");
+        json.String(package.packageId);
+        json.Key("install");
+        json.String(install);
+        json.Key("installedId");
+        json.String(installedId);
+        json.Key("files");
+        json.Number(static_cast<long long>(delivered.size()));
+        json.Key("equal");
+        json.Number(equal);
+        json.Key("differences");
+        json.BeginArray();
+        for (const Difference& difference : differences) {
+            json.BeginObject();
+            json.Key("path");
+            json.String(difference.path);
+            json.Key("what");
+            json.String(difference.what);
+            json.EndObject();
+        }
+        json.EndArray();
+        json.Key("complete");
+        json.Bool(complete);
+        json.Key("recorded");
+        json.Bool(recorded);
+        json.Key("recordedOverPartial");
+        json.Bool(recorded && !complete);
+        json.EndObject();
+        std::printf("%s\n", json.Text().c_str());
+    } else {
+        std::printf("%-10s %s   verid %s\n", "package:", package.folder.GetString(),
+                    package.packageId.GetString());
+        std::printf("%-10s %s   installed verid %s\n", "install:", install.GetString(),
+                    installedId.GetString());
+        std::printf("%-10s %zu delivered, %d equal, %zu differ\n", "files:", delivered.size(),
+                    equal, differences.size());
+        for (const Difference& difference : differences)
+            std::printf("  %-16s %s\n", difference.what.GetString(), difference.path.GetString());
+        std::printf("%-10s the install is %s\n", "result:", result);
+    }
+    return complete ? 0 : 1;
+}
