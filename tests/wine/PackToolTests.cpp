@@ -188,7 +188,7 @@ std::set<std::string> Changes(const Tree& before, const Tree& after) {
         if (folder)
             path.pop_back();
         if (old == before.end())
-            changes.insert((folder ? "folder " : "new ") + path);
+            changes.insert((folder ? "folder made " : "new ") + path);
         else if (!folder && old->second != entry.second)
             changes.insert("replaced " + path);
     }

@@ -22,3 +22,7 @@ struct Arguments {
 // knownOptions: the options with a value that the command takes, such as
 // "--verid", separated by blanks.
 Arguments ParseArguments(int argc, char** argv, const char* knownOptions);
+
+// True when the arguments ask for help, or are not the command's: usage has
+// then been printed and code set to the exit code.
+bool ShowUsage(const Arguments& arguments, int positionalCount, const char* usage, int& code);

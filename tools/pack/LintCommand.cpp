@@ -19,17 +19,18 @@ CString TypicalInstallFolder(const CString& packageFolder) {
 
 } // namespace
 
+const char kLintUsage[] =
+    "usage: loader-pack lint PACKAGE_FOLDER [--install-folder PATH] [--json]\n"
+    "The pitfalls of a package: errors, warnings and notes, each with what\n"
+    "the launcher will do. Paths are checked for the 259-byte limit under\n"
+    "PATH (default: C:\\Program Files\\ and the package folder's name).\n"
+    "Exit code 1 when it finds errors.\n";
+
 int RunLint(int argc, char** argv) {
     const Arguments arguments = ParseArguments(argc, argv, "--install-folder");
-    if (arguments.help || arguments.bad || arguments.count != 1) {
-        std::fprintf(arguments.help ? stdout : stderr,
-                     "usage: loader-pack lint PACKAGE_FOLDER [--install-folder PATH] [--json]\n"
-                     "The pitfalls of a package: errors, warnings and notes, each with what\n"
-                     "the launcher will do. Paths are checked for the 259-byte limit under\n"
-                     "PATH (default: C:\\Program Files\\ and the package folder's name).\n"
-                     "Exit code 1 when it finds errors.\n");
-        return arguments.help ? 0 : 2;
-    }
+    int code = 0;
+    if (ShowUsage(arguments, 1, kLintUsage, code))
+        return code;
     const CString package = FullFolder(arguments.positional[0]);
     const CString install = arguments.installFolder != nullptr ? FullFolder(arguments.installFolder)
                                                                : TypicalInstallFolder(package);

@@ -51,6 +51,14 @@ Arguments ParseArguments(int argc, char** argv, const char* knownOptions) {
     return arguments;
 }
 
+bool ShowUsage(const Arguments& arguments, int positionalCount, const char* usage, int& code) {
+    if (!arguments.help && !arguments.bad && arguments.count == positionalCount)
+        return false;
+    std::fputs(usage, arguments.help ? stdout : stderr);
+    code = arguments.help ? 0 : 2;
+    return true;
+}
+
 int main(int argc, char** argv) {
     UseSystemCodePageForSearches();
     if (argc < 2) {

@@ -47,3 +47,9 @@ CString FullFolder(const char* path) {
 CString InstalledVersionIdOf(const CString& installFolder) {
     return ReadInstalledVersionId(InstalledSettingsPath(installFolder));
 }
+
+CString Shown(const CString& path, const CString& installFolder) {
+    const int length = installFolder.GetLength();
+    return path.GetLength() > length && path.Left(length) == installFolder ? path.Mid(length)
+                                                                           : path;
+}

@@ -35,3 +35,6 @@ CString FullFolder(const char* path);
 
 // The installed "verid" of installFolder, "none" when missing.
 CString InstalledVersionIdOf(const CString& installFolder);
+
+// A path inside the install folder, shown relative to it; others as they are.
+CString Shown(const CString& path, const CString& installFolder);

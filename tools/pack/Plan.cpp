@@ -11,36 +11,12 @@
 
 namespace {
 
-// Inside the install folder a path is shown relative to it.
-CString Shown(const CString& path, const CString& installFolder) {
-    const int length = installFolder.GetLength();
-    return path.GetLength() > length && path.Left(length) == installFolder ? path.Mid(length)
-                                                                           : path;
-}
-
 CString Detail(const CopyEvent& event) {
     if (event.step == CopyStep::Skipped)
         return DescribeSkip(event.reason);
     if (event.step == CopyStep::FileFailed)
         return DescribeFailure(event.failure);
     return CString();
-}
-
-const char* StepName(CopyStep step) {
-    switch (step) {
-    case CopyStep::FileNew:
-        return "new";
-    case CopyStep::FileReplaced:
-        return "replaced";
-    case CopyStep::FileUnchanged:
-        return "unchanged";
-    case CopyStep::FolderMade:
-        return "folder";
-    case CopyStep::Skipped:
-        return "skipped";
-    default:
-        return "fails";
-    }
 }
 
 // Why the update runs, or does not.
@@ -101,7 +77,7 @@ void PrintText(const Package& package, const CString& install, const CString& in
         const CString detail = Detail(event);
         if (!detail.IsEmpty())
             line += ": " + detail;
-        std::printf("  %-10s %s\n", StepName(event.step), line.GetString());
+        std::printf("  %-10s %s\n", DescribeStep(event.step), line.GetString());
     }
     const CopyReport& report = plan.report;
     std::printf("%-12s %d new, %d replaced, %d unchanged, %d folders made, %d skipped, %d "
@@ -150,7 +126,7 @@ void PrintJson(const Package& package, const CString& install, const CString& in
         }
         json.BeginObject();
         json.Key("step");
-        json.String(StepName(event.step));
+        json.String(DescribeStep(event.step));
         json.Key("path");
         json.String(Shown(event.path, install));
         if (!event.source.IsEmpty()) {
@@ -179,16 +155,16 @@ void PrintJson(const Package& package, const CString& install, const CString& in
 
 } // namespace
 
+const char kPlanUsage[] = "usage: loader-pack plan PACKAGE_FOLDER INSTALL_FOLDER [--json]\n"
+                          "What the launcher in INSTALL_FOLDER would do on its next start with\n"
+                          "PACKAGE_FOLDER as its update folder, file by file; nothing is written.\n"
+                          "Exit code 1 when steps of the run would fail.\n";
+
 int RunPlan(int argc, char** argv) {
     const Arguments arguments = ParseArguments(argc, argv, "");
-    if (arguments.help || arguments.bad || arguments.count != 2) {
-        std::fprintf(arguments.help ? stdout : stderr,
-                     "usage: loader-pack plan PACKAGE_FOLDER INSTALL_FOLDER [--json]\n"
-                     "What the launcher in INSTALL_FOLDER would do on its next start with\n"
-                     "PACKAGE_FOLDER as its update folder, file by file; nothing is written.\n"
-                     "Exit code 1 when steps of the run would fail.\n");
-        return arguments.help ? 0 : 2;
-    }
+    int code = 0;
+    if (ShowUsage(arguments, 2, kPlanUsage, code))
+        return code;
     const Package package = ReadPackage(FullFolder(arguments.positional[0]));
     const CString install = FullFolder(arguments.positional[1]);
     const CString installedId = InstalledVersionIdOf(install);

@@ -182,20 +182,25 @@ struct Published {
 
 } // namespace
 
+const char kPublishUsage[] =
+    "usage: loader-pack publish SOURCE_FOLDER UPDATE_FOLDER [--verid ID] "
+    "[--keep N] [--json]\n"
+    "Copies SOURCE_FOLDER into UPDATE_FOLDER\\<ID>\\, then replaces\n"
+    "UPDATE_FOLDER\\options.ini in one step with verid=<ID>, files=<ID>\\*\n"
+    "and an empty dirs. ID defaults to a hash of the content, so the same\n"
+    "content publishes once. Version folders older than the last N (default\n"
+    "2) are removed. The published package is linted; exit code 1 when\n"
+    "publishing failed or the lint found errors.\n";
+
 int RunPublish(int argc, char** argv) {
     const Arguments arguments = ParseArguments(argc, argv, "--verid --keep");
     const int keep = arguments.keep != nullptr ? std::atoi(arguments.keep) : 2;
-    if (arguments.help || arguments.bad || arguments.count != 2 || keep < 1) {
-        std::fprintf(arguments.help ? stdout : stderr,
-                     "usage: loader-pack publish SOURCE_FOLDER UPDATE_FOLDER [--verid ID] "
-                     "[--keep N] [--json]\n"
-                     "Copies SOURCE_FOLDER into UPDATE_FOLDER\\<ID>\\, then replaces\n"
-                     "UPDATE_FOLDER\\options.ini in one step with verid=<ID>, files=<ID>\\*\n"
-                     "and an empty dirs. ID defaults to a hash of the content, so the same\n"
-                     "content publishes once. Version folders older than the last N (default\n"
-                     "2) are removed. The published package is linted; exit code 1 when\n"
-                     "publishing failed or the lint found errors.\n");
-        return arguments.help ? 0 : 2;
+    int code = 0;
+    if (ShowUsage(arguments, 2, kPublishUsage, code))
+        return code;
+    if (keep < 1) {
+        std::fputs(kPublishUsage, stderr);
+        return 2;
     }
     const CString source = FullFolder(arguments.positional[0]);
     const CString update = FullFolder(arguments.positional[1]);

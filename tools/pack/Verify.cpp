@@ -19,24 +19,19 @@ struct Difference {
     CString what; // "missing", "differs", ...
 };
 
-CString Shown(const CString& path, const CString& installFolder) {
-    const int length = installFolder.GetLength();
-    return path.GetLength() > length && path.Left(length) == installFolder ? path.Mid(length)
-                                                                           : path;
-}
-
 } // namespace
+
+const char kVerifyUsage[] =
+    "usage: loader-pack verify PACKAGE_FOLDER INSTALL_FOLDER [--json]\n"
+    "Compares what the package delivers with what the install folder holds\n"
+    "(size and SHA-256) and the recorded id. Exit code 1 when the install\n"
+    "is not complete.\n";
 
 int RunVerify(int argc, char** argv) {
     const Arguments arguments = ParseArguments(argc, argv, "");
-    if (arguments.help || arguments.bad || arguments.count != 2) {
-        std::fprintf(arguments.help ? stdout : stderr,
-                     "usage: loader-pack verify PACKAGE_FOLDER INSTALL_FOLDER [--json]\n"
-                     "Compares what the package delivers with what the install folder holds\n"
-                     "(size and SHA-256) and the recorded id. Exit code 1 when the install\n"
-                     "is not complete.\n");
-        return arguments.help ? 0 : 2;
-    }
+    int code = 0;
+    if (ShowUsage(arguments, 2, kVerifyUsage, code))
+        return code;
     const Package package = ReadPackage(FullFolder(arguments.positional[0]));
     const CString install = FullFolder(arguments.positional[1]);
     const CString installedId = InstalledVersionIdOf(install);
