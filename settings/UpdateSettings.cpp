@@ -101,6 +101,10 @@ bool ReadPackageSkipUnchangedAt(const CString& updatePath) {
     return ReadSetting(updatePath + kSettingsName, "skipunchanged", "", 2) == "1";
 }
 
+CString ReadPublicKeySetting(const CString& installedSettings) {
+    return ReadSetting(installedSettings, "publickey", "", kLogCapacity);
+}
+
 CString ReadLogSetting(const CString& installedSettings) {
     return ReadSetting(installedSettings, "log", "", kLogCapacity);
 }

@@ -46,6 +46,10 @@ bool ReadPackageSkipUnchangedAt(const CString& updatePath);
 // The package settings file's name, "options.ini".
 extern const char kSettingsFileName[];
 
+// "publickey" of the installed settings file (base64); empty when missing:
+// then packages are applied unsigned.
+CString ReadPublicKeySetting(const CString& installedSettings);
+
 // "log" of the installed settings file as written; empty when missing.
 CString ReadLogSetting(const CString& installedSettings);
 

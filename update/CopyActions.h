@@ -34,6 +34,12 @@ public:
 
 // The walk's actions and where its steps are recorded.
 struct CopyWalk {
+    CopyWalk(CopyActions& walkActions, CopyReport& walkReport, const CString& kept = CString())
+        : actions(walkActions), report(walkReport), keptFile(kept) {}
+
     CopyActions& actions;
     CopyReport& report;
+    // A destination the walk passes over, when set: the installed settings
+    // file of a launcher that checks signatures.
+    CString keptFile;
 };

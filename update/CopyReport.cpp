@@ -48,6 +48,8 @@ const char* DescribeSkip(SkipReason reason) {
         return "link back to a folder being copied";
     case SkipReason::TemporaryName:
         return "the launcher's temporary file name";
+    case SkipReason::KeptSettings:
+        return "a launcher that checks signatures keeps its own settings file";
     }
     return "?";
 }
@@ -62,6 +64,8 @@ const char* DescribeFailure(CopyFailure failure) {
         return "the source changed while it was copied";
     case CopyFailure::DestinationIsFolder:
         return "a folder of that name stands there";
+    case CopyFailure::NotAsSigned:
+        return "it differs from what the package's signature covers";
     }
     return "?";
 }

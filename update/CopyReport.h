@@ -25,6 +25,7 @@ enum class SkipReason {
     PathTooLong,    // beyond the 260-byte paths of the platform
     LinkToAncestor, // a link back up the tree being copied
     TemporaryName,  // the name of the engine's own temporary files
+    KeptSettings,   // the installed settings of a launcher that checks signatures
 };
 
 enum class CopyFailure {
@@ -32,6 +33,7 @@ enum class CopyFailure {
     System,              // the platform refused; error holds its code
     SourceChanged,       // the source changed while it was copied
     DestinationIsFolder, // a folder stands where the file would go
+    NotAsSigned,         // the copy differs from what the package's signature covers
 };
 
 struct CopyEvent {

@@ -182,6 +182,10 @@ FileResult DiskActions::CopyThroughTemporary(const Source& source, const CString
         RemoveTempCopy(temp);
         return Failed(CopyFailure::SourceChanged);
     }
+    if (m_options.verifier != nullptr && !m_options.verifier->Holds(source.path, temp)) {
+        RemoveTempCopy(temp);
+        return Failed(CopyFailure::NotAsSigned);
+    }
     if (existed && lstrcmpiA(destination, m_runningLauncher) == 0)
         return ReplaceRunningLauncher(temp, destination);
     if (MoveFileExA(temp, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -196,6 +200,10 @@ FileResult DiskActions::CopyThroughTemporary(const Source& source, const CString
 // the run is repeated.
 FileResult DiskActions::CopyDirectly(const Source& source, const CString& destination,
                                      bool existed) {
+    // A copy that must be checked before it replaces anything needs the
+    // temporary name.
+    if (m_options.verifier != nullptr)
+        return Failed(CopyFailure::NotAsSigned);
     if (!CopyTo(source, destination, false))
         return Failed(CopyFailure::System, GetLastError());
     if (!CopiedWhole(source.path, source.state, destination))

@@ -13,6 +13,14 @@
 using FileCopier = bool (*)(const char* source, const char* destination, bool failIfExists,
                             CopyProgress* progress);
 
+// Tells whether a copy holds what its source should: a launcher that checks
+// signatures checks every copy against what was signed.
+class CopyVerifier {
+public:
+    virtual ~CopyVerifier() = default;
+    virtual bool Holds(const CString& source, const CString& copy) const = 0;
+};
+
 struct DiskOptions {
     // A destination with the size and last write time of its source stays.
     bool skipUnchanged = false;
@@ -20,6 +28,8 @@ struct DiskOptions {
     CopyProgress* progress = nullptr;
     // Null: the platform's copy.
     FileCopier copier = nullptr;
+    // Checks every copy before it replaces anything; may be null.
+    const CopyVerifier* verifier = nullptr;
 };
 
 class DiskActions : public CopyActions {

@@ -4,16 +4,20 @@
 #include "update/CopyPlatform.h"
 #include "update/CopyRules.h"
 
+#include <windows.h>
+
 namespace {
 
 // Why a copy onto destination is passed over, if it is: paths beyond the
 // platform's limit are not touched at all, nor is anything under a temporary
-// name of the engine.
-SkipReason ReasonToSkip(const CString& source, const CString& destination) {
+// name of the engine, nor the file the walk keeps.
+SkipReason ReasonToSkip(const CString& source, const CString& destination, const CopyWalk& walk) {
     if (!FullPathFits(source, kMaxPathBytes) || !FullPathFits(destination, kMaxPathBytes))
         return SkipReason::PathTooLong;
     if (IsCopyTempName(LastPathComponent(destination)))
         return SkipReason::TemporaryName;
+    if (!walk.keptFile.IsEmpty() && lstrcmpiA(destination, walk.keptFile) == 0)
+        return SkipReason::KeptSettings;
     return SkipReason::None;
 }
 
@@ -22,7 +26,7 @@ bool CopyOnto(const CString& source, const CString& destination, CopyWalk& walk)
     CopyEvent event;
     event.path = destination;
     event.source = source;
-    event.reason = ReasonToSkip(source, destination);
+    event.reason = ReasonToSkip(source, destination, walk);
     if (event.reason != SkipReason::None) {
         event.step = CopyStep::Skipped;
         walk.report.Add(event);
@@ -39,7 +43,7 @@ bool CopyOnto(const CString& source, const CString& destination, CopyWalk& walk)
 // The first try of a single name, onto target itself: a folder refuses it
 // and nothing is recorded; only a file path as target takes the copy.
 bool CopyOntoTarget(const CString& source, const CString& target, CopyWalk& walk) {
-    if (ReasonToSkip(source, target) != SkipReason::None)
+    if (ReasonToSkip(source, target, walk) != SkipReason::None)
         return false;
     const FileResult result = walk.actions.Copy(source, target);
     if (result.step == CopyStep::FileFailed)

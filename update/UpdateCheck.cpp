@@ -22,7 +22,7 @@ void RunUpdateCheck(const CString& launcherFolder, const CString& installedSetti
     const UpdateRunResult run = RunAutomatedUpdate(launcherFolder, installedSettings);
     // Only a run that landed whole is recorded; any other is repeated at the
     // next start, and with the rest in place it then finishes.
-    const RunVerdict verdict = JudgeRun(packageId, run.report, run.packageIdAfter);
+    const RunVerdict verdict = JudgeRun(packageId, run.report, run.packageIdAfter, run.refusal);
     if (verdict.complete)
         WriteInstalledVersionId(installedSettings, packageId);
 

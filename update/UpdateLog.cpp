@@ -68,6 +68,8 @@ CString Counts(const CopyReport& report) {
 CString Outcome(const LogHeader& header, const RunVerdict& verdict) {
     if (verdict.complete)
         return "recorded " + header.packageId;
+    if (!verdict.refusal.IsEmpty())
+        return "not applied: " + verdict.refusal;
     CString reasons;
     if (verdict.failures > 0)
         reasons +=

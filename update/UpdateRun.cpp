@@ -6,6 +6,7 @@
 #include "settings/UpdateSettings.h"
 #include "update/DiskActions.h"
 #include "update/DlgUpdateBox.h"
+#include "update/PackageCheck.h"
 #include "update/PackageWalk.h"
 #include "update/PlanActions.h"
 #include "update/RunProgress.h"
@@ -37,14 +38,20 @@ CStringArray FolderEntries(const CString& installedSettings) {
                            sizeof(workBuffer));
 }
 
-// The bytes the run will copy: the same walk, recording instead of copying.
-unsigned long long CountBytes(const CopyJob& job, const CString& updatePath, bool skipUnchanged) {
-    PlanActions plan(skipUnchanged);
+// What the run will copy: the same walk, recording instead of copying.
+struct QuickListing {
     CopyReport report;
-    CopyWalk walk{plan, report};
+    unsigned long long bytes = 0;
+};
+
+QuickListing ListPackage(const CopyJob& job, const CString& updatePath, bool skipUnchanged) {
+    QuickListing listing;
+    PlanActions plan(skipUnchanged);
+    CopyWalk walk{plan, listing.report};
     CopyFileEntries(FileEntries(job.installedSettings), updatePath, job.launcherFolder, walk);
     CopyFolderEntries(FolderEntries(job.installedSettings), updatePath, job.launcherFolder, walk);
-    return plan.Bytes();
+    listing.bytes = plan.Bytes();
+    return listing;
 }
 
 void CopyPackage(CopyJob& job) {
@@ -54,13 +61,33 @@ void CopyPackage(CopyJob& job) {
     result.updatePath = ReadUpdatePath(job.installedSettings);
     const KeptSettings kept = ReadKeptSettings(job.installedSettings);
     const bool skipUnchanged = ReadPackageSkipUnchanged(job.installedSettings);
-    job.progress.SetTotal(CountBytes(job, result.updatePath, skipUnchanged));
+    const QuickListing listing = ListPackage(job, result.updatePath, skipUnchanged);
+    job.progress.SetTotal(listing.bytes);
 
     DiskOptions options;
     options.skipUnchanged = skipUnchanged;
     options.progress = &job.progress;
+    // With a public key installed, only a package that its signature covers
+    // whole is applied, and every copy is checked again before it replaces
+    // anything. The installed settings, which hold the key, stay as they are.
+    const CString publicKey = ReadPublicKeySetting(job.installedSettings);
+    PackageCheck check;
+    if (!publicKey.IsEmpty()) {
+        check = CheckSignedPackage(result.updatePath, publicKey,
+                                   ReadPackageVersionIdAt(result.updatePath),
+                                   ReadPackageFileListAt(result.updatePath),
+                                   ReadPackageFolderListAt(result.updatePath), listing.report);
+        if (!check.accepted) {
+            result.refusal = check.refusal;
+            result.packageIdAfter = ReadPackageVersionIdAt(result.updatePath);
+            return;
+        }
+    }
+    const SignedFiles signedFiles(result.updatePath, check.manifest);
+    if (check.accepted)
+        options.verifier = &signedFiles;
     DiskActions actions(GetModulePath(), options);
-    CopyWalk walk{actions, result.report};
+    CopyWalk walk{actions, result.report, check.accepted ? job.installedSettings : CString()};
     CopyFileEntries(FileEntries(job.installedSettings), result.updatePath, job.launcherFolder,
                     walk);
 

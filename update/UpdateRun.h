@@ -9,6 +9,7 @@ struct UpdateRunResult {
     CString updatePath;     // the update folder the run copied from
     CopyReport report;      // every step of the copy
     CString packageIdAfter; // that folder's package id, read again after the copy
+    CString refusal;        // why the package was not applied at all, if it was not
 };
 
 // Shows the progress box, copies every "files" entry and then every "dirs"

@@ -1,6 +1,7 @@
 // CopyListedFiles in temporary folders: a source folder and an install folder
 // side by side under one root, so that anything written beside the install
 // folder shows up as well.
+#include "framework/PathStrings.h"
 #include "update/CopyEngine.h"
 
 #include "tests/wine/CopyChecks.h"
@@ -377,6 +378,38 @@ TEST_F(FileCopy, TheReportTellsWhatEachNameDid) {
         EXPECT_EQ(events[i].error != 0, expected[i].failure == CopyFailure::System);
     }
     EXPECT_EQ(copy.Report().Failures(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Holds for files named "good*" only.
+class NamedVerifier : public CopyVerifier {
+public:
+    bool Holds(const CString& source, const CString&) const override {
+        return LastPathComponent(source).Find("good") == 0;
+    }
+};
+
+// A copy that must be checked is checked on its temporary name, before it
+// replaces anything: one that fails the check leaves the old file.
+TEST_F(FileCopy, ACopyThatFailsItsCheckReplacesNothing) {
+    for (const char* name : {"good.txt", "bad.txt"}) {
+        ASSERT_TRUE(WriteFileText(src + name, std::string("new ") + name));
+        ASSERT_TRUE(WriteFileText(app + name, "old"));
+    }
+    const NamedVerifier verifier;
+    DiskOptions options;
+    options.verifier = &verifier;
+    DiskCopy copy(options);
+    EXPECT_FALSE(
+        CopyListedFiles(src.c_str(), NameList({"good.txt", "bad.txt"}), app.c_str(), copy.Walk()));
+    EXPECT_EQ(ReadFileText(app + "good.txt"), "new good.txt");
+    EXPECT_EQ(ReadFileText(app + "bad.txt"), "old");
+    EXPECT_FALSE(HasTempCopies(app));
+    ASSERT_EQ(copy.Report().Events().size(), 2u);
+    EXPECT_EQ(copy.Report().Events()[1].failure, CopyFailure::NotAsSigned);
 }
 
 } // namespace

@@ -1,38 +1,13 @@
 // loader-pack, run as publishers run it: lint finds each pitfall, plan tells
 // what the launcher then does, publish replaces a package while launchers
 // update from it, verify tells a complete install from a partial one.
-#include "tests/wine/UpdateFixture.h"
+#include "tests/wine/PackFixture.h"
 
 #include <set>
 
 namespace {
 
-// What loader-pack printed and how it ended.
-struct PackRun {
-    DWORD exitCode;
-    std::string output;
-};
-
-class PackTool : public UpdateFixture {
-protected:
-    PackRun Pack(const std::string& arguments) const {
-        // A file of each run's own: the console host of the last one may still
-        // hold its file open.
-        static int runs = 0;
-        const std::string output =
-            elsewhere / ("loader-pack output " + std::to_string(++runs) + ".txt");
-        const DWORD code =
-            RunWithOutput("\"" + BuildFolder() + "loader-pack.exe\" " + arguments, output);
-        return {code, ReadFileText(output)};
-    }
-
-    static std::string Quoted(const std::string& path) {
-        std::string bare = path;
-        if (!bare.empty() && bare.back() == '\\')
-            bare.pop_back();
-        return "\"" + bare + "\"";
-    }
-};
+using PackTool = PackFixture;
 
 // JSON as loader-pack writes it: a backslash doubled, a quote escaped.
 std::string Json(const std::string& text) {

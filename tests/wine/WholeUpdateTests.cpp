@@ -24,7 +24,8 @@ bool AnyNamed(const std::string& pattern) {
 class WholeUpdate : public UpdateFixture {
 protected:
     WholeUpdate() = default;
-    explicit WholeUpdate(const std::string& launcher) : UpdateFixture("loader install", "", launcher) {}
+    explicit WholeUpdate(const std::string& launcher)
+        : UpdateFixture("loader install", "", launcher) {}
 
     // Starts the launcher and checks that the main program followed.
     void RunAndExpectLaunch() {

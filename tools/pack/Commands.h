@@ -7,6 +7,7 @@ int RunLint(int argc, char** argv);
 int RunPlan(int argc, char** argv);
 int RunPublish(int argc, char** argv);
 int RunVerify(int argc, char** argv);
+int RunKeygen(int argc, char** argv);
 
 // The arguments of one command: positional ones in order, options by name.
 struct Arguments {
@@ -18,6 +19,7 @@ struct Arguments {
     const char* installFolder = nullptr;
     const char* verid = nullptr;
     const char* keep = nullptr;
+    const char* key = nullptr;
 };
 // knownOptions: the options with a value that the command takes, such as
 // "--verid", separated by blanks.

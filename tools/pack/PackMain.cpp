@@ -14,9 +14,10 @@ const char kUsage[] =
     "usage: loader-pack COMMAND ... [--json]\n"
     "  lint PACKAGE_FOLDER [--install-folder PATH]   the pitfalls of a package\n"
     "  plan PACKAGE_FOLDER INSTALL_FOLDER            what the launcher would do there\n"
-    "  publish SOURCE_FOLDER UPDATE_FOLDER [--verid ID] [--keep N]\n"
+    "  publish SOURCE_FOLDER UPDATE_FOLDER [--verid ID] [--keep N] [--key KEYFILE]\n"
     "                                                publish a package in one step\n"
     "  verify PACKAGE_FOLDER INSTALL_FOLDER          does the install hold the package?\n"
+    "  keygen KEYFILE                                a key pair for signed packages\n"
     "Exit code: 0 all is well, 1 errors found, 2 bad usage. COMMAND --help says more.\n";
 
 } // namespace
@@ -42,6 +43,8 @@ Arguments ParseArguments(int argc, char** argv, const char* knownOptions) {
                 arguments.verid = value;
             else if (argument == "--keep")
                 arguments.keep = value;
+            else if (argument == "--key")
+                arguments.key = value;
         } else if (arguments.count < 4) {
             arguments.positional[arguments.count++] = argv[i];
         } else {
@@ -73,8 +76,11 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         int (*run)(int, char**);
-    } commands[] = {
-        {"lint", RunLint}, {"plan", RunPlan}, {"publish", RunPublish}, {"verify", RunVerify}};
+    } commands[] = {{"lint", RunLint},
+                    {"plan", RunPlan},
+                    {"publish", RunPublish},
+                    {"verify", RunVerify},
+                    {"keygen", RunKeygen}};
     for (const auto& c : commands) {
         if (command == c.name)
             return c.run(argc - 2, argv + 2);

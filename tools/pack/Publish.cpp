@@ -12,6 +12,7 @@
 #include "tools/pack/Json.h"
 #include "tools/pack/Lint.h"
 #include "tools/pack/Package.h"
+#include "tools/pack/Signing.h"
 #include "update/CopyEngine.h"
 #include "update/DiskActions.h"
 
@@ -184,16 +185,18 @@ struct Published {
 
 const char kPublishUsage[] =
     "usage: loader-pack publish SOURCE_FOLDER UPDATE_FOLDER [--verid ID] "
-    "[--keep N] [--json]\n"
+    "[--keep N] [--key KEYFILE] [--json]\n"
     "Copies SOURCE_FOLDER into UPDATE_FOLDER\\<ID>\\, then replaces\n"
     "UPDATE_FOLDER\\options.ini in one step with verid=<ID>, files=<ID>\\*\n"
     "and an empty dirs. ID defaults to a hash of the content, so the same\n"
     "content publishes once. Version folders older than the last N (default\n"
     "2) are removed. The published package is linted; exit code 1 when\n"
-    "publishing failed or the lint found errors.\n";
+    "publishing failed or the lint found errors. With --key, a signature file\n"
+    "package.sig beside options.ini covers the id, the lists and every file, for\n"
+    "launchers that hold the key's public half (see keygen).\n";
 
 int RunPublish(int argc, char** argv) {
-    const Arguments arguments = ParseArguments(argc, argv, "--verid --keep");
+    const Arguments arguments = ParseArguments(argc, argv, "--verid --keep --key");
     const int keep = arguments.keep != nullptr ? std::atoi(arguments.keep) : 2;
     int code = 0;
     if (ShowUsage(arguments, 2, kPublishUsage, code))
@@ -220,9 +223,17 @@ int RunPublish(int argc, char** argv) {
                      published.id.GetString());
         return 2;
     }
+    Bytes privateKey;
+    if (arguments.key != nullptr && !ReadKeyFile(arguments.key, privateKey)) {
+        std::fprintf(stderr, "loader-pack publish: %s is no key file of keygen\n", arguments.key);
+        return 2;
+    }
     CreateDirectoryA(update, nullptr);
     const CString versionFolder = update + published.id;
-    published.already = IsFolder(versionFolder) && ReadPackageVersionIdAt(update) == published.id;
+    published.already =
+        IsFolder(versionFolder) && ReadPackageVersionIdAt(update) == published.id &&
+        (privateKey.empty() ||
+         SignPublishedPackage(update, published.id, published.id + "\\*", "", privateKey));
     if (!published.already) {
         if (!IsFolder(versionFolder)) {
             const CString staging = versionFolder + ".staging";
@@ -233,6 +244,14 @@ int RunPublish(int argc, char** argv) {
                              source.GetString(), versionFolder.GetString());
                 return 1;
             }
+        }
+        // Signed before the settings name the package: a launcher never sees
+        // the new package without its signature.
+        if (!privateKey.empty() &&
+            !SignPublishedPackage(update, published.id, published.id + "\\*", "", privateKey)) {
+            std::fprintf(stderr, "loader-pack publish: signing %s failed\n",
+                         versionFolder.GetString());
+            return 1;
         }
         const std::string settings = "[update]\r\nverid=" + std::string(published.id) +
                                      "\r\nfiles=" + std::string(published.id) + "\\*\r\ndirs=\r\n";

@@ -1,0 +1,94 @@
+#include "framework/Base64.h"
+#include "update/PackageManifest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(Base64, EncodesAndDecodesEveryLengthAndRefusesWhatIsNotBase64) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\0\xff\x80", 3), "AP+A"},
+    };
+    for (const auto& c : cases) {
+        const Bytes bytes(c.first.begin(), c.first.end());
+        EXPECT_STREQ(Base64Encode(bytes), c.second) << c.second;
+        Bytes decoded;
+        ASSERT_TRUE(Base64Decode(c.second, decoded)) << c.second;
+        EXPECT_EQ(decoded, bytes) << c.second;
+    }
+    Bytes decoded;
+    EXPECT_TRUE(Base64Decode("  Zm9v\r\n", decoded));
+    for (const char* bad : {"Zm9", "Zm9v=", "Z=9v", "Zm=v", "Zm9*", "====", "Zg==Zg=="})
+        EXPECT_FALSE(Base64Decode(bad, decoded)) << bad;
+}
+
+PackageManifest Sample() {
+    PackageManifest manifest;
+    manifest.versionId = "2.0";
+    manifest.files = "2.0\\*";
+    manifest.dirs = "";
+    manifest.Add("2.0\\App.dll", {"", 12, std::string(64, 'a').c_str()});
+    manifest.Add("2.0\\help\\index.txt", {"", 0, std::string(64, 'b').c_str()});
+    return manifest;
+}
+
+TEST(PackageManifest, TheSignedTextReadsBackAsItWasWritten) {
+    const CString text = FormatManifest(Sample());
+    EXPECT_STREQ(text, ("loader package manifest 1\r\nverid=2.0\r\nfiles=2.0\\*\r\ndirs=\r\n"
+                        "file=12 " +
+                        std::string(64, 'a') +
+                        " 2.0\\App.dll\r\n"
+                        "file=0 " +
+                        std::string(64, 'b') + " 2.0\\help\\index.txt\r\n")
+                           .c_str());
+    PackageManifest read;
+    CString signedText;
+    CString signature;
+    ASSERT_TRUE(ParseSignatureFile(FormatSignatureFile(text, "c2ln"), read, signedText, signature));
+    EXPECT_STREQ(signedText, text);
+    EXPECT_STREQ(signature, "c2ln");
+    EXPECT_STREQ(read.versionId, "2.0");
+    EXPECT_STREQ(read.files, "2.0\\*");
+    EXPECT_STREQ(read.dirs, "");
+    ASSERT_NE(read.Find("2.0\\APP.DLL"), nullptr) << "names compare as the file system does";
+    EXPECT_EQ(read.Find("2.0\\app.dll")->size, 12u);
+    EXPECT_EQ(read.Find("2.0\\missing.dll"), nullptr);
+}
+
+TEST(PackageManifest, AFileThatIsNotASignatureFileIsRefused) {
+    const std::string text = FormatManifest(Sample()).GetString();
+    const std::string hash(64, 'c');
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"empty", ""},
+        {"no signature", text},
+        {"another first line", "loader package manifest 2" + text.substr(25) + "signature=x\r\n"},
+        {"lines out of order",
+         "loader package manifest 1\r\nfiles=a\r\nverid=1\r\ndirs=\r\nsignature=x\r\n"},
+        {"a line after the signature", text + "signature=x\r\nfile=1 " + hash + " late\r\n"},
+        {"a size that is no number", text + "file=1x " + hash + " a\r\nsignature=x\r\n"},
+        {"a hash too short", text + "file=1 abc a\r\nsignature=x\r\n"},
+        {"no name", text + "file=1 " + hash + "\r\nsignature=x\r\n"},
+        {"an unknown line", text + "extra=1\r\nsignature=x\r\n"},
+    };
+    for (const auto& c : cases) {
+        PackageManifest manifest;
+        CString signedText;
+        CString signature;
+        EXPECT_FALSE(ParseSignatureFile(c.content.c_str(), manifest, signedText, signature))
+            << c.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// What a signed package's signature covers, as text: the version id, the two
+// lists as written, and every published file by its name relative to the
+// update folder, with its size and SHA-256. The signature file holds this
+// text and, on its last line, the signature over it.
+
+#include "framework/CString.h"
+
+#include <map>
+#include <string>
+
+// The signature file's name, beside the package's options.ini.
+extern const char kSignatureFileName[];
+
+struct ManifestFile {
+    CString name; // as published
+    unsigned long long size = 0;
+    CString sha256; // lower-case hexadecimal
+};
+
+struct PackageManifest {
+    CString versionId;
+    CString files; // the "files" list as the launcher reads it
+    CString dirs;
+    // By relative name, compared without regard to ASCII case as the file
+    // system compares names.
+    std::map<std::string, ManifestFile> entries;
+
+    // The entry of a relative name, or null.
+    const ManifestFile* Find(const CString& name) const;
+    void Add(const CString& name, const ManifestFile& file);
+};
+
+// The text that is signed; lines end in CR LF.
+CString FormatManifest(const PackageManifest& manifest);
+
+// Splits a signature file into the signed text and the signature (base64),
+// and reads the text. False when the file is not one.
+bool ParseSignatureFile(const CString& content, PackageManifest& manifest, CString& signedText,
+                        CString& signature);
+
+// The signature file's content: the signed text and the signature line.
+CString FormatSignatureFile(const CString& signedText, const CString& signature);
