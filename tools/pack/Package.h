@@ -8,6 +8,9 @@
 #include "framework/CStringArray.h"
 #include "update/CopyReport.h"
 
+#include <string>
+#include <vector>
+
 struct Package {
     CString folder; // absolute, with a trailing backslash: the update path
     bool hasSettings = false;
@@ -35,6 +38,20 @@ CString FullFolder(const char* path);
 
 // The installed "verid" of installFolder, "none" when missing.
 CString InstalledVersionIdOf(const CString& installFolder);
+
+// Every file and folder below root + relative, by its path relative to root
+// (a folder's ends in a backslash), in byte order.
+std::vector<std::string> ListTree(const CString& root, const CString& relative = CString());
+
+// A package and the install folder its launcher would copy it into: the
+// package as read, the installed id, and the run's walk, recorded.
+struct PackageAtInstall {
+    Package package;
+    CString install;
+    CString installedId;
+    PackagePlan plan;
+};
+PackageAtInstall LookAt(const char* packageFolder, const char* installFolder);
 
 // A path inside the install folder, shown relative to it; others as they are.
 CString Shown(const CString& path, const CString& installFolder);

@@ -165,15 +165,12 @@ int RunPlan(int argc, char** argv) {
     int code = 0;
     if (ShowUsage(arguments, 2, kPlanUsage, code))
         return code;
-    const Package package = ReadPackage(FullFolder(arguments.positional[0]));
-    const CString install = FullFolder(arguments.positional[1]);
-    const CString installedId = InstalledVersionIdOf(install);
+    const PackageAtInstall look = LookAt(arguments.positional[0], arguments.positional[1]);
     bool runs = false;
-    const CString verdict = Verdict(package, installedId, runs);
-    const PackagePlan plan = PlanPackage(package, install);
+    const CString verdict = Verdict(look.package, look.installedId, runs);
     if (arguments.json)
-        PrintJson(package, install, installedId, verdict, runs, plan);
+        PrintJson(look.package, look.install, look.installedId, verdict, runs, look.plan);
     else
-        PrintText(package, install, installedId, verdict, runs, plan);
-    return plan.report.Failures() > 0 ? 1 : 0;
+        PrintText(look.package, look.install, look.installedId, verdict, runs, look.plan);
+    return look.plan.report.Failures() > 0 ? 1 : 0;
 }

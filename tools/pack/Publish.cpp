@@ -28,34 +28,10 @@ namespace {
 
 const char kHistoryName[] = "loader-pack.history";
 
-// Every file and folder below folder, by relative path (a folder's ends in a
-// backslash), in byte order.
-void ListTree(const std::string& folder, const std::string& relative,
-              std::vector<std::string>& paths) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + relative + "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            paths.push_back(relative + name + "\\");
-            ListTree(folder, relative + name + "\\", paths);
-        } else {
-            paths.push_back(relative + name);
-        }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-}
-
 // The id of a package's content: SHA-256 over every relative name and every
 // file's content, shortened. The same content gives the same id.
 bool ContentId(const CString& folder, CString& id) {
-    std::vector<std::string> paths;
-    ListTree(folder.GetString(), "", paths);
-    std::sort(paths.begin(), paths.end());
+    const std::vector<std::string> paths = ListTree(folder);
     CSha256 hash;
     if (!hash.IsValid())
         return false;

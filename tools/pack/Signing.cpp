@@ -3,6 +3,7 @@
 #include "framework/Base64.h"
 #include "framework/Handle.h"
 #include "framework/Sha256.h"
+#include "tools/pack/Package.h"
 #include "update/PackageManifest.h"
 
 #include <windows.h>
@@ -21,31 +22,6 @@ bool WriteText(const CString& path, const CString& text, DWORD disposition) {
            WriteFile(file.Get(), text.GetString(), static_cast<DWORD>(text.GetLength()), &written,
                      nullptr) &&
            written == static_cast<DWORD>(text.GetLength());
-}
-
-// Every file below folder, by its name relative to root.
-bool AddFiles(const CString& root, const CString& relative, PackageManifest& manifest) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(root + relative + "*", &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return true;
-    bool ok = true;
-    do {
-        const CString name = data.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            ok = AddFiles(root, relative + name + "\\", manifest) && ok;
-            continue;
-        }
-        Sha256Digest digest;
-        ManifestFile file;
-        ok = HashFile(root + relative + name, digest, file.size) && ok;
-        file.sha256 = HexOf(digest);
-        manifest.Add(relative + name, file);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-    return ok;
 }
 
 } // namespace
@@ -90,8 +66,16 @@ bool SignPublishedPackage(const CString& updateFolder, const CString& versionId,
     manifest.versionId = versionId;
     manifest.files = files;
     manifest.dirs = dirs;
-    if (!AddFiles(updateFolder, versionId + "\\", manifest))
-        return false;
+    for (const std::string& path : ListTree(updateFolder, versionId + "\\")) {
+        if (path.back() == '\\')
+            continue;
+        Sha256Digest digest;
+        ManifestFile file;
+        if (!HashFile(updateFolder + path.c_str(), digest, file.size))
+            return false;
+        file.sha256 = HexOf(digest);
+        manifest.Add(path.c_str(), file);
+    }
     const CString signedText = FormatManifest(manifest);
     Bytes signature;
     if (!EcdsaSign(privateKey, signedText.GetString(), static_cast<size_t>(signedText.GetLength()),

@@ -32,10 +32,11 @@ int RunVerify(int argc, char** argv) {
     int code = 0;
     if (ShowUsage(arguments, 2, kVerifyUsage, code))
         return code;
-    const Package package = ReadPackage(FullFolder(arguments.positional[0]));
-    const CString install = FullFolder(arguments.positional[1]);
-    const CString installedId = InstalledVersionIdOf(install);
-    const PackagePlan plan = PlanPackage(package, install);
+    const PackageAtInstall look = LookAt(arguments.positional[0], arguments.positional[1]);
+    const Package& package = look.package;
+    const CString& install = look.install;
+    const CString& installedId = look.installedId;
+    const PackagePlan& plan = look.plan;
 
     // The file that lands last under a name is the one that counts.
     std::map<std::string, CString> delivered;
