@@ -68,6 +68,22 @@ CString WithoutTrailingBackslash(const CString& path) {
     return EndsInBackslash(path) ? path.Left(path.GetLength() - 1) : path;
 }
 
+CString FoldedPath(const CString& path) {
+    CString folded;
+    const int length = path.GetLength();
+    for (int position = 0; position < length;) {
+        const int characterLength = CharacterLengthAt(path.GetString(), length, position);
+        for (int i = 0; i < characterLength; ++i) {
+            const char ch = path[position + i];
+            folded += characterLength == 1 && ch >= 'A' && ch <= 'Z'
+                          ? static_cast<char>(ch - 'A' + 'a')
+                          : ch;
+        }
+        position += characterLength;
+    }
+    return folded;
+}
+
 void CutAtLastBackslash(char* path) {
     const std::size_t length = std::strlen(path);
     const int backslash =

@@ -27,6 +27,11 @@ bool EndsInBackslash(const CString& path);
 // The path without one trailing backslash.
 CString WithoutTrailingBackslash(const CString& path);
 
+// The path with its ASCII letters in lower case (second bytes of double-byte
+// characters left alone): paths that the file system takes for one name
+// have one folded form.
+CString FoldedPath(const CString& path);
+
 // Cuts a zero-terminated path at its last backslash. A backslash at the first
 // byte, or none at all, leaves the empty string.
 void CutAtLastBackslash(char* path);

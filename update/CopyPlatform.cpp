@@ -10,12 +10,6 @@ bool FullPathFits(const CString& path, int maxBytes) {
     return length > 0 && length <= static_cast<DWORD>(maxBytes);
 }
 
-void ClearReadOnly(const CString& path) {
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-}
-
 bool ReadFileState(const CString& path, FileState& state) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
@@ -24,10 +18,4 @@ bool ReadFileState(const CString& path, FileState& state) {
     state.written = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                     data.ftLastWriteTime.dwLowDateTime;
     return true;
-}
-
-bool IsUnchangedCopy(const CString& source, const CString& destination) {
-    FileState from;
-    FileState to;
-    return ReadFileState(source, from) && ReadFileState(destination, to) && from == to;
 }

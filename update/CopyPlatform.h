@@ -8,10 +8,6 @@
 // the two alike and keeps anything from being cut.
 bool FullPathFits(const CString& path, int maxBytes);
 
-// Writes the path's attribute word back without the read-only bit; a path
-// that does not exist, or has no such bit, is left alone.
-void ClearReadOnly(const CString& path);
-
 // What tells a file's content apart cheaply: its size and last write time.
 struct FileState {
     unsigned long long size = 0;
@@ -21,8 +17,3 @@ bool ReadFileState(const CString& path, FileState& state);
 inline bool operator==(const FileState& left, const FileState& right) {
     return left.size == right.size && left.written == right.written;
 }
-
-// True when destination exists with the size and last write time of source,
-// as a copy of it leaves it: such a file is left alone when the package asks
-// for unchanged files to be skipped.
-bool IsUnchangedCopy(const CString& source, const CString& destination);

@@ -2,30 +2,15 @@
 
 #include "framework/Base64.h"
 #include "framework/Ecdsa.h"
-#include "framework/Handle.h"
 #include "framework/Sha256.h"
+#include "framework/TextFile.h"
 
 #include <windows.h>
 
 namespace {
 
 // A signature file is small; a larger one is not one.
-const DWORD kSignatureFileLimit = 16 * 1024 * 1024;
-
-bool ReadWholeFile(const CString& path, CString& content) {
-    const CHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsValid())
-        return false;
-    const DWORD size = GetFileSize(file.Get(), nullptr);
-    if (size == INVALID_FILE_SIZE || size > kSignatureFileLimit)
-        return false;
-    char* buffer = content.GetBuffer(static_cast<int>(size));
-    DWORD read = 0;
-    const bool ok = ReadFile(file.Get(), buffer, size, &read, nullptr) && read == size;
-    content.ReleaseBuffer(ok ? static_cast<int>(read) : 0);
-    return ok;
-}
+const int kSignatureFileLimit = 16 * 1024 * 1024;
 
 PackageCheck Refused(const CString& refusal) {
     PackageCheck check;
@@ -35,27 +20,36 @@ PackageCheck Refused(const CString& refusal) {
 
 } // namespace
 
-CString SignedFiles::Refusal(const CString& source) const {
+bool SignedFiles::Inside(const CString& source) const {
     const int length = m_updatePath.GetLength();
-    if (source.GetLength() <= length || lstrcmpiA(source.Left(length), m_updatePath) != 0)
+    return source.GetLength() > length && lstrcmpiA(source.Left(length), m_updatePath) == 0;
+}
+
+const ManifestFile* SignedFiles::SignedEntry(const CString& source) const {
+    return Inside(source) ? m_manifest.Find(source.Mid(m_updatePath.GetLength())) : nullptr;
+}
+
+bool SignedFiles::Matches(const ManifestFile& signedFile, const CString& copy) {
+    Sha256Digest digest;
+    unsigned long long size = 0;
+    return HashFile(copy, digest, size) && size == signedFile.size &&
+           HexOf(digest) == signedFile.sha256;
+}
+
+CString SignedFiles::Refusal(const CString& source) const {
+    if (!Inside(source))
         return source + " lies outside the update folder";
-    const ManifestFile* signedFile = m_manifest.Find(source.Mid(length));
+    const ManifestFile* signedFile = SignedEntry(source);
     if (signedFile == nullptr)
         return source + " is not covered by the signature";
-    if (!Holds(source, source))
+    if (!Matches(*signedFile, source))
         return source + " differs from what was signed";
     return CString();
 }
 
 bool SignedFiles::Holds(const CString& source, const CString& copy) const {
-    const int length = m_updatePath.GetLength();
-    if (source.GetLength() <= length || lstrcmpiA(source.Left(length), m_updatePath) != 0)
-        return false;
-    const ManifestFile* signedFile = m_manifest.Find(source.Mid(length));
-    Sha256Digest digest;
-    unsigned long long size = 0;
-    return signedFile != nullptr && HashFile(copy, digest, size) && size == signedFile->size &&
-           HexOf(digest) == signedFile->sha256;
+    const ManifestFile* signedFile = SignedEntry(source);
+    return signedFile != nullptr && Matches(*signedFile, copy);
 }
 
 PackageCheck CheckSignedPackage(const CString& updatePath, const CString& publicKey,
@@ -65,7 +59,7 @@ PackageCheck CheckSignedPackage(const CString& updatePath, const CString& public
     if (!Base64Decode(publicKey, key) || key.size() != 65)
         return Refused("the installed publickey is not a public key");
     CString content;
-    if (!ReadWholeFile(updatePath + kSignatureFileName, content))
+    if (!ReadWholeFile(updatePath + kSignatureFileName, kSignatureFileLimit, content))
         return Refused("the package has no signature file " + CString(kSignatureFileName));
     PackageCheck check;
     CString signedText;

@@ -21,6 +21,12 @@ public:
     CString Refusal(const CString& source) const;
 
 private:
+    bool Inside(const CString& source) const;
+    // What was signed for source, a path in the update folder; null when
+    // nothing was.
+    const ManifestFile* SignedEntry(const CString& source) const;
+    static bool Matches(const ManifestFile& signedFile, const CString& copy);
+
     CString m_updatePath;
     PackageManifest m_manifest;
 };

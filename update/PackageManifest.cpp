@@ -1,5 +1,7 @@
 #include "update/PackageManifest.h"
 
+#include "framework/PathStrings.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -11,12 +13,7 @@ const char kFirstLine[] = "loader package manifest 1";
 const char kSignaturePrefix[] = "signature=";
 
 std::string Key(const CString& name) {
-    std::string key = name.GetString();
-    for (char& ch : key) {
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return key;
+    return FoldedPath(name).GetString();
 }
 
 bool StartsWith(const CString& text, const char* prefix) {

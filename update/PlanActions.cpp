@@ -6,17 +6,20 @@
 
 #include <windows.h>
 
+namespace {
+
+std::string FolderKey(const CString& folder) {
+    return FoldedPath(WithoutTrailingBackslash(folder)).GetString();
+}
+
+} // namespace
+
 bool PlanActions::IsPlannedFolder(const CString& path) const {
-    const CString bare = WithoutTrailingBackslash(path);
-    for (const CString& folder : m_plannedFolders) {
-        if (lstrcmpiA(folder, bare) == 0)
-            return true;
-    }
-    return false;
+    return m_plannedFolders.count(FolderKey(path)) != 0;
 }
 
 void PlanActions::AssumeFolder(const CString& folder) {
-    m_plannedFolders.push_back(WithoutTrailingBackslash(folder));
+    m_plannedFolders.insert(FolderKey(folder));
 }
 
 FolderResult PlanActions::EnsureFolder(const CString& folder, unsigned long& error) {
@@ -31,7 +34,7 @@ FolderResult PlanActions::EnsureFolder(const CString& folder, unsigned long& err
     const CString bare = WithoutTrailingBackslash(folder);
     if (!FullPathFits(bare, kMaxNewFolderBytes))
         return FolderResult::TooLong;
-    m_plannedFolders.push_back(bare);
+    m_plannedFolders.insert(FolderKey(folder));
     return FolderResult::Made;
 }
 

@@ -6,7 +6,8 @@
 
 #include "update/CopyActions.h"
 
-#include <vector>
+#include <set>
+#include <string>
 
 class PlanActions : public CopyActions {
 public:
@@ -28,5 +29,5 @@ private:
 
     bool m_skipUnchanged;
     unsigned long long m_bytes = 0;
-    std::vector<CString> m_plannedFolders; // without a trailing backslash
+    std::set<std::string> m_plannedFolders; // folded, without a trailing backslash
 };

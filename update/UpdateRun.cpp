@@ -26,16 +26,14 @@ struct CopyJob {
     std::exception_ptr failure;
 };
 
-CStringArray FileEntries(const CString& installedSettings) {
+CStringArray FileEntries(const CString& fileList) {
     char workBuffer[kUpdateListBufferSize];
-    return SplitUpdateList(ReadPackageFileList(installedSettings), kFileListBound, workBuffer,
-                           sizeof(workBuffer));
+    return SplitUpdateList(fileList, kFileListBound, workBuffer, sizeof(workBuffer));
 }
 
-CStringArray FolderEntries(const CString& installedSettings) {
+CStringArray FolderEntries(const CString& folderList) {
     char workBuffer[kUpdateListBufferSize];
-    return SplitUpdateList(ReadPackageFolderList(installedSettings), kFolderListBound, workBuffer,
-                           sizeof(workBuffer));
+    return SplitUpdateList(folderList, kFolderListBound, workBuffer, sizeof(workBuffer));
 }
 
 // What the run will copy: the same walk, recording instead of copying.
@@ -44,12 +42,13 @@ struct QuickListing {
     unsigned long long bytes = 0;
 };
 
-QuickListing ListPackage(const CopyJob& job, const CString& updatePath, bool skipUnchanged) {
+QuickListing ListPackage(const CopyJob& job, const CString& updatePath, const CStringArray& files,
+                         const CStringArray& folders, bool skipUnchanged) {
     QuickListing listing;
     PlanActions plan(skipUnchanged);
     CopyWalk walk{plan, listing.report};
-    CopyFileEntries(FileEntries(job.installedSettings), updatePath, job.launcherFolder, walk);
-    CopyFolderEntries(FolderEntries(job.installedSettings), updatePath, job.launcherFolder, walk);
+    CopyFileEntries(files, updatePath, job.launcherFolder, walk);
+    CopyFolderEntries(folders, updatePath, job.launcherFolder, walk);
     listing.bytes = plan.Bytes();
     return listing;
 }
@@ -61,7 +60,14 @@ void CopyPackage(CopyJob& job) {
     result.updatePath = ReadUpdatePath(job.installedSettings);
     const KeptSettings kept = ReadKeptSettings(job.installedSettings);
     const bool skipUnchanged = ReadPackageSkipUnchanged(job.installedSettings);
-    const QuickListing listing = ListPackage(job, result.updatePath, skipUnchanged);
+    // The package's lists as the run starts: the files list is read once and
+    // serves the listing and the copy; the folder list is read again after
+    // the files, which may have brought another update folder.
+    const CString fileList = ReadPackageFileList(job.installedSettings);
+    const CString folderList = ReadPackageFolderList(job.installedSettings);
+    const CStringArray files = FileEntries(fileList);
+    const QuickListing listing =
+        ListPackage(job, result.updatePath, files, FolderEntries(folderList), skipUnchanged);
     job.progress.SetTotal(listing.bytes);
 
     DiskOptions options;
@@ -74,9 +80,8 @@ void CopyPackage(CopyJob& job) {
     PackageCheck check;
     if (!publicKey.IsEmpty()) {
         check = CheckSignedPackage(result.updatePath, publicKey,
-                                   ReadPackageVersionIdAt(result.updatePath),
-                                   ReadPackageFileListAt(result.updatePath),
-                                   ReadPackageFolderListAt(result.updatePath), listing.report);
+                                   ReadPackageVersionIdAt(result.updatePath), fileList, folderList,
+                                   listing.report);
         if (!check.accepted) {
             result.refusal = check.refusal;
             result.packageIdAfter = ReadPackageVersionIdAt(result.updatePath);
@@ -88,8 +93,7 @@ void CopyPackage(CopyJob& job) {
         options.verifier = &signedFiles;
     DiskActions actions(GetModulePath(), options);
     CopyWalk walk{actions, result.report, check.accepted ? job.installedSettings : CString()};
-    CopyFileEntries(FileEntries(job.installedSettings), result.updatePath, job.launcherFolder,
-                    walk);
+    CopyFileEntries(files, result.updatePath, job.launcherFolder, walk);
 
     // A package may bring the installed settings file and with it another
     // update folder, but never cut the launcher off from all updates or
@@ -101,8 +105,8 @@ void CopyPackage(CopyJob& job) {
     // gone meanwhile has no folder list to read (its default "none" would
     // make a folder of that name); the run is then left unfinished.
     if (PackageSettingsReachable(job.installedSettings))
-        CopyFolderEntries(FolderEntries(job.installedSettings), result.updatePath,
-                          job.launcherFolder, walk);
+        CopyFolderEntries(FolderEntries(ReadPackageFolderList(job.installedSettings)),
+                          result.updatePath, job.launcherFolder, walk);
 
     result.packageIdAfter = ReadPackageVersionIdAt(result.updatePath);
 }

@@ -8,6 +8,7 @@
 #include "framework/ModulePath.h"
 #include "framework/PathStrings.h"
 #include "framework/Sha256.h"
+#include "framework/TextFile.h"
 #include "settings/UpdateSettings.h"
 #include "tools/pack/Json.h"
 #include "tools/pack/Lint.h"
@@ -94,45 +95,21 @@ void RemoveFolderTree(const std::string& folder) {
     RemoveDirectoryA(folder.c_str());
 }
 
-// Writes text to path in one step: a file beside it, then a move over it.
-bool ReplaceFile(const CString& path, const std::string& text) {
-    const CString temp = path + ".new";
-    HANDLE file =
-        CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok =
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-        written == text.size() && FlushFileBuffers(file);
-    CloseHandle(file);
-    if (ok && MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    DeleteFileA(temp);
-    return false;
-}
-
 std::vector<std::string> ReadHistory(const CString& path) {
     std::vector<std::string> ids;
-    HANDLE file =
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    CString text;
+    if (!ReadWholeFile(path, 64 * 1024, text))
         return ids;
-    std::string text(64 * 1024, '\0');
-    DWORD read = 0;
-    ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
-    CloseHandle(file);
-    text.resize(read);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            ids.push_back(line);
+    int start = 0;
+    while (start < text.GetLength()) {
+        int end = start;
+        while (end < text.GetLength() && text[end] != '\n')
+            ++end;
+        CString line = text.Mid(start, end - start);
+        if (!line.IsEmpty() && line[line.GetLength() - 1] == '\r')
+            line = line.Left(line.GetLength() - 1);
+        if (!line.IsEmpty())
+            ids.push_back(line.GetString());
         start = end + 1;
     }
     return ids;
@@ -231,7 +208,7 @@ int RunPublish(int argc, char** argv) {
         }
         const std::string settings = "[update]\r\nverid=" + std::string(published.id) +
                                      "\r\nfiles=" + std::string(published.id) + "\\*\r\ndirs=\r\n";
-        if (!ReplaceFile(update + kSettingsFileName, settings)) {
+        if (!ReplaceFileInOneStep(update + kSettingsFileName, settings.c_str())) {
             std::fprintf(stderr, "loader-pack publish: writing %s%s failed\n", update.GetString(),
                          kSettingsFileName);
             return 1;
@@ -252,7 +229,7 @@ int RunPublish(int argc, char** argv) {
     std::string historyText;
     for (const std::string& id : history)
         historyText += id + "\r\n";
-    ReplaceFile(update + kHistoryName, historyText);
+    ReplaceFileInOneStep(update + kHistoryName, historyText.c_str());
 
     const std::vector<Finding> findings =
         LintPackage(update, "C:\\Program Files\\" + LastPathComponent(update));

@@ -1,0 +1,17 @@
+#pragma once
+// Small files read whole and written in one step: settings, signatures,
+// keys, histories.
+
+#include "framework/CString.h"
+
+// The whole content of path; false when it cannot be read or is longer than
+// limit bytes.
+bool ReadWholeFile(const CString& path, int limit, CString& content);
+
+// A new file path with text; false when it exists or cannot be written.
+bool WriteNewFile(const CString& path, const CString& text);
+
+// Replaces path (or makes it) with text in one step: the text goes to a file
+// beside it first, written through, which then takes its name. A reader
+// sees the old content or the new, never a part.
+bool ReplaceFileInOneStep(const CString& path, const CString& text);
