@@ -1,7 +1,7 @@
 #include "app/Launch.h"
 
-#include "framework/MessagePump.h"
-#include "framework/SystemLibrary.h"
+#include "system/MessagePump.h"
+#include "system/LoadedApis.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -36,10 +36,8 @@ void StartDirectly(const CString& commandLine) {
 // The shell is loaded only for a shell start: it brings many more DLLs with
 // it, which a direct start does not need.
 void StartThroughShell(const LaunchPlan& plan) {
-    using ShellExecuteExFn = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
-    const HMODULE shell = LoadSystemLibrary("shell32.dll");
-    const FARPROC entry = shell != nullptr ? GetProcAddress(shell, "ShellExecuteExA") : nullptr;
-    if (entry == nullptr)
+    const ShellExecuteExFunction shellExecute = ShellExecuteExEntry();
+    if (shellExecute == nullptr)
         return;
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof(info);
@@ -52,7 +50,7 @@ void StartThroughShell(const LaunchPlan& plan) {
     info.lpDirectory = nullptr;
     info.nShow = SW_SHOWNORMAL;
     info.hInstApp = nullptr;
-    reinterpret_cast<ShellExecuteExFn>(reinterpret_cast<void (*)()>(entry))(&info);
+    shellExecute(&info);
 }
 
 } // namespace

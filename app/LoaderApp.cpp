@@ -3,10 +3,11 @@
 #include "app/Launch.h"
 #include "app/LaunchPlan.h"
 #include "app/WindowsVersion.h"
-#include "framework/ModulePath.h"
-#include "framework/PathStrings.h"
+#include "system/LoadedApis.h"
+#include "system/ModulePath.h"
+#include "system/PathStrings.h"
 #include "settings/UpdateSettings.h"
-#include "update/UpdateCheck.h"
+#include "update/run/UpdateCheck.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ const MessageMap* CLoaderApp::GetMessageMap() const {
 }
 
 BOOL CLoaderApp::InitInstance() {
+    // The launcher lives in a folder that users and updates write to: before
+    // anything can load a DLL, DLLs come from the system folder only.
+    RestrictDllSearch();
+
     // A cut path names another folder: neither update nor start anything there.
     if (!ModulePathFits())
         return FALSE;

@@ -6,10 +6,10 @@
 //   through  as temp, the move written through (MOVEFILE_WRITE_THROUGH)
 //   checked  as through, with the source's size and time read before and
 //            after and the copy's size read: each step the engine adds
-#include "framework/ModulePath.h"
+#include "system/ModulePath.h"
 #include "framework/SystemCodePage.h"
-#include "update/CopyEngine.h"
-#include "update/DiskActions.h"
+#include "update/copy/TreeCopy.h"
+#include "update/copy/DiskActions.h"
 
 #include <windows.h>
 

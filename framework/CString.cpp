@@ -90,6 +90,18 @@ int CString::Find(const char* text) const {
                                 TextLength(text), 0, 0);
 }
 
+int CString::ReverseFind(char ch) const {
+    int found = -1;
+    const int length = GetLength();
+    for (int position = 0; position < length;) {
+        const int characterLength = CharacterLengthAt(GetString(), length, position);
+        if (characterLength == 1 && m_data[static_cast<std::size_t>(position)] == ch)
+            found = position;
+        position += characterLength;
+    }
+    return found;
+}
+
 CString CString::Left(int count) const {
     return CString(GetString(), Clamp(count, 0, GetLength()));
 }

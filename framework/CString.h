@@ -59,6 +59,8 @@ public:
     // The first match that begins at a character start per IsLeadByte, so a trail byte never
     // begins one; -1 when there is none.
     int Find(const char* text) const;
+    // The last single-byte character ch, never a trail byte; -1 when there is none.
+    int ReverseFind(char ch) const;
 
     // Byte counts, clamped into the string; they may split a double-byte character.
     CString Left(int count) const;

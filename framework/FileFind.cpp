@@ -1,7 +1,5 @@
 #include "framework/FileFind.h"
 
-#include "framework/PathStrings.h"
-
 #include <cstring>
 
 namespace {
@@ -34,9 +32,8 @@ BOOL CFileFind::FindFile(const char* pattern) {
     }
 
     // The folder is cut at the last backslash character, never at a trail byte.
-    CString folder;
-    CString name;
-    SplitPath(fullPath, folder, name);
+    const CString full(fullPath);
+    const CString folder = full.Left(full.ReverseFind('\\') + 1);
 
     m_search = FindFirstFileA(pattern, &m_next);
     if (m_search == INVALID_HANDLE_VALUE)

@@ -3,10 +3,6 @@
 #include "framework/CommandLine.h"
 #include "framework/SystemCodePage.h"
 
-#ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
-#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
-#endif
-
 namespace {
 
 CWinApp* g_application = nullptr;
@@ -14,19 +10,6 @@ CWinApp* g_application = nullptr;
 const MessageMapEntry kWinAppEntries[] = {
     {ID_HELP, static_cast<CommandHandler>(&CWinApp::OnHelp)},
 };
-
-// The launcher lives in a folder that users and updates write to: DLLs are
-// loaded from the system folder only, never from beside the executable or
-// from the current folder.
-void RestrictDllSearch() {
-    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    FARPROC proc = kernel ? GetProcAddress(kernel, "SetDefaultDllDirectories") : nullptr;
-    if (proc != nullptr)
-        reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void (*)()>(proc))(
-            LOAD_LIBRARY_SEARCH_SYSTEM32);
-    SetDllDirectoryA("");
-}
 
 } // namespace
 
@@ -62,7 +45,6 @@ CWinApp* AfxGetApp() {
 }
 
 int AfxWinMain() {
-    RestrictDllSearch();
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return 0;

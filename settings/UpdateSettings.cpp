@@ -1,6 +1,6 @@
 #include "settings/UpdateSettings.h"
 
-#include "framework/PathStrings.h"
+#include "system/PathStrings.h"
 
 #include <windows.h>
 

@@ -1,2 +1,2 @@
 // A header of the update layer.
-#include "update/UpdateList.h"
+#include "update/package/UpdateList.h"

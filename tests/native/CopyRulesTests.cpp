@@ -1,4 +1,4 @@
-#include "update/CopyRules.h"
+#include "update/copy/CopyRules.h"
 
 #include "tests/native/CodePageScope.h"
 

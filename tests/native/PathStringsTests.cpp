@@ -1,4 +1,4 @@
-#include "framework/PathStrings.h"
+#include "system/PathStrings.h"
 
 #include "tests/native/CodePageScope.h"
 

@@ -1,5 +1,5 @@
-#include "framework/Base64.h"
-#include "update/PackageManifest.h"
+#include "crypto/Base64.h"
+#include "update/package/PackageManifest.h"
 
 #include <gtest/gtest.h>
 

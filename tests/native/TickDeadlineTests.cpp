@@ -1,4 +1,4 @@
-#include "framework/TickDeadline.h"
+#include "system/TickDeadline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "update/UpdateList.h"
+#include "update/package/UpdateList.h"
 
 #include <gtest/gtest.h>
 

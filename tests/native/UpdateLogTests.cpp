@@ -1,5 +1,5 @@
-#include "update/RunVerdict.h"
-#include "update/UpdateLog.h"
+#include "update/run/RunVerdict.h"
+#include "update/log/LogBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include "tests/wine/TestFiles.h"
 #include "tests/wine/TestFolders.h"
-#include "framework/ModulePath.h"
-#include "update/CopyRules.h"
-#include "update/DiskActions.h"
+#include "system/ModulePath.h"
+#include "update/copy/CopyRules.h"
+#include "update/copy/DiskActions.h"
 
 #include <string>
 

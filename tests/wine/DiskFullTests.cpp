@@ -1,7 +1,7 @@
 // A copy that runs out of disk space keeps the old file. The small disk is a
 // 2 MiB file system that scripts/as-test-user mounts and names in
 // LOADER_SMALL_DISK (a Unix path, seen by Wine below Z:).
-#include "update/CopyEngine.h"
+#include "update/copy/FileCopy.h"
 
 #include "tests/wine/CopyChecks.h"
 

@@ -2,7 +2,7 @@
 // second byte of many characters is 0x5C, the backslash: names ending in such
 // a character must neither lose a separator nor be cut at it.
 #include "framework/SystemCodePage.h"
-#include "update/CopyEngine.h"
+#include "update/copy/TreeCopy.h"
 
 #include "tests/wine/CopyChecks.h"
 #include "tests/wine/TestFiles.h"

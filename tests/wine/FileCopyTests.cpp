@@ -1,8 +1,8 @@
 // CopyListedFiles in temporary folders: a source folder and an install folder
 // side by side under one root, so that anything written beside the install
 // folder shows up as well.
-#include "framework/PathStrings.h"
-#include "update/CopyEngine.h"
+#include "system/PathStrings.h"
+#include "update/copy/FileCopy.h"
 
 #include "tests/wine/CopyChecks.h"
 #include "tests/wine/TestProcesses.h"

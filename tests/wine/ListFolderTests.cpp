@@ -1,6 +1,6 @@
 // The folder search and the listing built on it, in temporary folders.
 #include "framework/FileFind.h"
-#include "update/CopyEngine.h"
+#include "update/copy/ListFolder.h"
 
 #include "tests/wine/TestFiles.h"
 #include "tests/wine/TestFolders.h"

@@ -1,4 +1,4 @@
-#include "framework/MessagePump.h"
+#include "system/MessagePump.h"
 
 #include "tests/wine/TestFolders.h"
 #include "tests/wine/TestProcesses.h"

@@ -1,4 +1,4 @@
-#include "framework/ModulePath.h"
+#include "system/ModulePath.h"
 
 #include "tests/wine/TestFolders.h"
 

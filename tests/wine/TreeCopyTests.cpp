@@ -1,7 +1,7 @@
 // CopyFolderTree and CopyMatchingFiles: a package folder and an install folder
 // side by side under one root, so that anything written outside the install
 // folder shows up as well.
-#include "update/CopyEngine.h"
+#include "update/copy/TreeCopy.h"
 
 #include "tests/wine/CopyChecks.h"
 #include "tests/wine/TestProcesses.h"

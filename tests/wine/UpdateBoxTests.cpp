@@ -6,7 +6,7 @@
 #include "framework/Dialog.h"
 #include "framework/Exceptions.h"
 #include "res/resource.h"
-#include "update/DlgUpdateBox.h"
+#include "update/box/DlgUpdateBox.h"
 
 #include <cstdio>
 #include <memory>

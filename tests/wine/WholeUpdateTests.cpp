@@ -2,7 +2,7 @@
 // run that copied everything its package holds, from a package that stayed
 // the same; a launcher replaces its own file; the opt-in update log tells
 // what each run did.
-#include "update/CopyRules.h"
+#include "update/copy/CopyRules.h"
 
 #include "tests/wine/UpdateFixture.h"
 

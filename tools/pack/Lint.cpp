@@ -1,10 +1,10 @@
 #include "tools/pack/Lint.h"
 
-#include "framework/PathStrings.h"
+#include "system/PathStrings.h"
 #include "settings/UpdateSettings.h"
 #include "tools/pack/Package.h"
-#include "update/CopyRules.h"
-#include "update/UpdateList.h"
+#include "update/copy/CopyRules.h"
+#include "update/package/UpdateList.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // package, each with what the launcher will do.
 #include "tools/pack/Commands.h"
 
-#include "framework/PathStrings.h"
+#include "system/PathStrings.h"
 #include "tools/pack/Json.h"
 #include "tools/pack/Lint.h"
 #include "tools/pack/Package.h"

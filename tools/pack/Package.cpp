@@ -1,10 +1,10 @@
 #include "tools/pack/Package.h"
 
-#include "framework/PathStrings.h"
+#include "system/PathStrings.h"
 #include "settings/UpdateSettings.h"
-#include "update/PackageWalk.h"
-#include "update/PlanActions.h"
-#include "update/UpdateList.h"
+#include "update/package/PackageWalk.h"
+#include "update/copy/PlanActions.h"
+#include "update/package/UpdateList.h"
 
 #include <windows.h>
 

@@ -6,7 +6,7 @@
 
 #include "framework/CString.h"
 #include "framework/CStringArray.h"
-#include "update/CopyReport.h"
+#include "update/copy/CopyReport.h"
 
 #include <string>
 #include <vector>

@@ -5,17 +5,17 @@
 // launcher that starts meanwhile copies the old package whole or the new one.
 #include "tools/pack/Commands.h"
 
-#include "framework/ModulePath.h"
-#include "framework/PathStrings.h"
-#include "framework/Sha256.h"
-#include "framework/TextFile.h"
+#include "system/ModulePath.h"
+#include "system/PathStrings.h"
+#include "crypto/Sha256.h"
+#include "system/TextFile.h"
 #include "settings/UpdateSettings.h"
 #include "tools/pack/Json.h"
 #include "tools/pack/Lint.h"
 #include "tools/pack/Package.h"
 #include "tools/pack/Signing.h"
-#include "update/CopyEngine.h"
-#include "update/DiskActions.h"
+#include "update/copy/TreeCopy.h"
+#include "update/copy/DiskActions.h"
 
 #include <windows.h>
 

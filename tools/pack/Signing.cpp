@@ -1,10 +1,10 @@
 #include "tools/pack/Signing.h"
 
-#include "framework/Base64.h"
-#include "framework/Sha256.h"
-#include "framework/TextFile.h"
+#include "crypto/Base64.h"
+#include "crypto/Sha256.h"
+#include "system/TextFile.h"
 #include "tools/pack/Package.h"
-#include "update/PackageManifest.h"
+#include "update/package/PackageManifest.h"
 
 #include <windows.h>
 

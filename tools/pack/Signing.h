@@ -3,7 +3,7 @@
 // signature file that covers a published package.
 
 #include "framework/CString.h"
-#include "framework/Ecdsa.h"
+#include "crypto/Ecdsa.h"
 
 // Writes a new key pair's private key to keyFile, which must not exist yet;
 // publicKey receives the public key as base64.

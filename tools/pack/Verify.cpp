@@ -3,7 +3,7 @@
 // package's id recorded over a partial install?
 #include "tools/pack/Commands.h"
 
-#include "framework/Sha256.h"
+#include "crypto/Sha256.h"
 #include "tools/pack/Json.h"
 #include "tools/pack/Package.h"
 

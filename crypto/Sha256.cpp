@@ -1,0 +1,83 @@
+#include "crypto/Sha256.h"
+
+#include "system/LoadedApis.h"
+#include "system/Handle.h"
+
+#include <vector>
+
+CSha256::CSha256() {
+    const BcryptFunctions* bcrypt = Bcrypt();
+    if (bcrypt == nullptr)
+        return;
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    if (bcrypt->OpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0)
+        return;
+    m_algorithm = algorithm;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    if (bcrypt->CreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0)
+        m_hash = hash;
+}
+
+CSha256::~CSha256() {
+    const BcryptFunctions* bcrypt = Bcrypt();
+    if (bcrypt == nullptr)
+        return;
+    if (m_hash != nullptr)
+        bcrypt->DestroyHash(m_hash);
+    if (m_algorithm != nullptr)
+        bcrypt->CloseAlgorithmProvider(m_algorithm, 0);
+}
+
+void CSha256::Update(const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (m_hash != nullptr && size > 0) {
+        const ULONG chunk = size > 0x40000000u ? 0x40000000u : static_cast<ULONG>(size);
+        if (Bcrypt()->HashData(m_hash, const_cast<PUCHAR>(bytes), chunk, 0) != 0) {
+            Bcrypt()->DestroyHash(m_hash);
+            m_hash = nullptr;
+        }
+        bytes += chunk;
+        size -= chunk;
+    }
+}
+
+bool CSha256::Finish(Sha256Digest& digest) {
+    if (m_hash == nullptr)
+        return false;
+    const bool done = Bcrypt()->FinishHash(m_hash, digest.bytes, sizeof(digest.bytes), 0) == 0;
+    Bcrypt()->DestroyHash(m_hash);
+    m_hash = nullptr;
+    return done;
+}
+
+bool HashFile(const CString& path, Sha256Digest& digest, unsigned long long& size) {
+    const CHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.IsValid())
+        return false;
+    CSha256 hash;
+    if (!hash.IsValid())
+        return false;
+    std::vector<unsigned char> buffer(1 << 20);
+    size = 0;
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+            return false;
+        if (read == 0)
+            break;
+        hash.Update(buffer.data(), read);
+        size += read;
+    }
+    return hash.Finish(digest);
+}
+
+CString HexOf(const Sha256Digest& digest) {
+    static const char kHex[] = "0123456789abcdef";
+    CString text;
+    for (const unsigned char value : digest.bytes) {
+        text += kHex[value >> 4];
+        text += kHex[value & 0xF];
+    }
+    return text;
+}

@@ -1,0 +1,21 @@
+#include "system/FileInfo.h"
+
+#include <windows.h>
+
+bool FullPathFits(const CString& path, int maxBytes) {
+    if (path.GetLength() > maxBytes)
+        return false;
+    char fullPath[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path, MAX_PATH, fullPath, nullptr);
+    return length > 0 && length <= static_cast<DWORD>(maxBytes);
+}
+
+bool ReadFileState(const CString& path, FileState& state) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return false;
+    state.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    state.written = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                    data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}

@@ -1,0 +1,47 @@
+#include "system/TextFile.h"
+
+#include "system/Handle.h"
+
+#include <windows.h>
+
+namespace {
+
+bool WriteText(const CString& path, const CString& text, DWORD disposition) {
+    const CHandle file(
+        CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file.IsValid() &&
+           WriteFile(file.Get(), text.GetString(), static_cast<DWORD>(text.GetLength()), &written,
+                     nullptr) &&
+           written == static_cast<DWORD>(text.GetLength()) && FlushFileBuffers(file.Get());
+}
+
+} // namespace
+
+bool ReadWholeFile(const CString& path, int limit, CString& content) {
+    const CHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
+        return false;
+    const DWORD size = GetFileSize(file.Get(), nullptr);
+    if (size == INVALID_FILE_SIZE || size > static_cast<DWORD>(limit))
+        return false;
+    char* buffer = content.GetBuffer(static_cast<int>(size));
+    DWORD read = 0;
+    const bool ok = ReadFile(file.Get(), buffer, size, &read, nullptr) && read == size;
+    content.ReleaseBuffer(ok ? static_cast<int>(read) : 0);
+    return ok;
+}
+
+bool WriteNewFile(const CString& path, const CString& text) {
+    return WriteText(path, text, CREATE_NEW);
+}
+
+bool ReplaceFileInOneStep(const CString& path, const CString& text) {
+    const CString temp = path + ".new";
+    if (WriteText(temp, text, CREATE_ALWAYS) &&
+        MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileA(temp);
+    return false;
+}

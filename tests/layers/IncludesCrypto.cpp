@@ -1,0 +1,2 @@
+// A header of the crypto layer.
+#include "crypto/Base64.h"

@@ -1,0 +1,2 @@
+// A header of the framework stand-ins.
+#include "framework/CString.h"

@@ -1,0 +1,2 @@
+// A header of the system helpers.
+#include "system/PathStrings.h"

@@ -1,0 +1,45 @@
+#pragma once
+// What the walk of a package asks of the file system. The walk decides what
+// goes where and what is passed over; the actions carry it out. The update
+// copies through the disk's actions; a plan of what a run would do records
+// instead.
+
+#include "framework/CString.h"
+#include "update/copy/CopyReport.h"
+
+struct FileResult {
+    CopyStep step = CopyStep::FileFailed; // FileNew, FileReplaced, FileUnchanged or FileFailed
+    CopyFailure failure = CopyFailure::None;
+    unsigned long error = 0;
+};
+
+enum class FolderResult {
+    Existed,
+    Made,
+    TooLong, // missing, and too long to be made
+    Failed,  // missing, and it could not be made
+};
+
+class CopyActions {
+public:
+    virtual ~CopyActions() = default;
+    // Files are about to be copied into folder.
+    virtual void EnterFolder(const CString& folder) = 0;
+    // Makes sure folder exists as a folder.
+    virtual FolderResult EnsureFolder(const CString& folder, unsigned long& error) = 0;
+    // Puts a copy of source in destination's place; a failed copy leaves the
+    // destination as it was.
+    virtual FileResult Copy(const CString& source, const CString& destination) = 0;
+};
+
+// The walk's actions and where its steps are recorded.
+struct CopyWalk {
+    CopyWalk(CopyActions& walkActions, CopyReport& walkReport, const CString& kept = CString())
+        : actions(walkActions), report(walkReport), keptFile(kept) {}
+
+    CopyActions& actions;
+    CopyReport& report;
+    // A destination the walk passes over, when set: the installed settings
+    // file of a launcher that checks signatures.
+    CString keptFile;
+};

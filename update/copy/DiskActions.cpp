@@ -1,0 +1,238 @@
+#include "update/copy/DiskActions.h"
+
+#include "framework/FileFind.h"
+#include "system/PathStrings.h"
+#include "system/FileInfo.h"
+#include "update/copy/CopyRules.h"
+
+#include <windows.h>
+
+namespace {
+
+// Removes a temporary file, including one left behind by a run that was
+// stopped midway. Only temporary names are ever deleted; one that another
+// launcher is still writing, or a moved-aside launcher still running, is in
+// use and stays.
+void RemoveTempCopy(const CString& temp) {
+    const DWORD attributes = GetFileAttributesA(temp);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesA(temp, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    DeleteFileA(temp);
+}
+
+DWORD CALLBACK TellProgress(LARGE_INTEGER, LARGE_INTEGER copied, LARGE_INTEGER, LARGE_INTEGER,
+                            DWORD, DWORD, HANDLE, HANDLE, LPVOID progress) {
+    static_cast<CopyProgress*>(progress)->FileCopied(
+        static_cast<unsigned long long>(copied.QuadPart));
+    return PROGRESS_CONTINUE;
+}
+
+bool PlatformCopy(const char* source, const char* destination, bool failIfExists,
+                  CopyProgress* progress) {
+    return CopyFileExA(source, destination, progress != nullptr ? TellProgress : nullptr, progress,
+                       nullptr, failIfExists ? COPY_FILE_FAIL_IF_EXISTS : 0) != FALSE;
+}
+
+FileResult Failed(CopyFailure failure, unsigned long error = 0) {
+    return {CopyStep::FileFailed, failure, error};
+}
+
+FileResult Arrived(bool existed) {
+    return {existed ? CopyStep::FileReplaced : CopyStep::FileNew, CopyFailure::None, 0};
+}
+
+// The source is copied whole when it is the same before and after the copy
+// and the copy holds as many bytes.
+bool CopiedWhole(const CString& source, const FileState& before, const CString& copy) {
+    FileState after;
+    FileState copied;
+    return ReadFileState(source, after) && ReadFileState(copy, copied) && after == before &&
+           copied.size == before.size;
+}
+
+bool IsTaken(DWORD error) {
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+} // namespace
+
+void RemoveLeftovers(const CString& folder) {
+    const CString pattern = JoinPath(folder, kCopyTempPattern);
+    if (!FullPathFits(pattern, kMaxPathBytes))
+        return;
+    CFileFind finder;
+    if (!finder.FindFile(pattern))
+        return;
+    for (bool more = true; more;) {
+        more = finder.FindNextFile() != FALSE;
+        const CString name = finder.GetFileName();
+        if (IsCopyTempName(name))
+            RemoveTempCopy(JoinPath(folder, name));
+    }
+}
+
+// A source as it was when its copy began.
+struct DiskActions::Source {
+    CString path;
+    FileState state;
+};
+
+DiskActions::DiskActions(const CString& runningLauncher, const DiskOptions& options)
+    : m_runningLauncher(runningLauncher), m_options(options) {
+    if (m_options.copier == nullptr)
+        m_options.copier = PlatformCopy;
+}
+
+void DiskActions::EnterFolder(const CString& folder) {
+    RemoveLeftovers(folder);
+}
+
+// Entering the folder is the test of existence; the current folder is put
+// back at once. When the current folder is too long to be saved it is left
+// alone and the attributes decide instead.
+FolderResult DiskActions::EnsureFolder(const CString& folder, unsigned long& error) {
+    const CString bare = WithoutTrailingBackslash(folder);
+    char saved[MAX_PATH];
+    const DWORD savedLength = GetCurrentDirectoryA(MAX_PATH, saved);
+    if (savedLength > 0 && savedLength < MAX_PATH) {
+        if (FullPathFits(bare, kMaxCurrentFolderBytes) && SetCurrentDirectoryA(folder)) {
+            SetCurrentDirectoryA(saved);
+            return FolderResult::Existed;
+        }
+    } else {
+        const DWORD attributes = GetFileAttributesA(folder);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return FolderResult::Existed;
+    }
+    if (!FullPathFits(bare, kMaxNewFolderBytes))
+        return FolderResult::TooLong;
+    if (CreateDirectoryA(folder, nullptr))
+        return FolderResult::Made;
+    error = GetLastError();
+    return FolderResult::Failed;
+}
+
+// The destination loses its read-only attribute first, so that a read-only
+// file is replaced as well (a folder loses it too, and then refuses the copy
+// before anything is written). An unchanged copy stays as it is when the
+// package asks so.
+FileResult DiskActions::Copy(const CString& source, const CString& destination) {
+    const DWORD attributes = GetFileAttributesA(destination);
+    const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
+    const bool readOnly = existed && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (existed && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (readOnly)
+            SetFileAttributesA(destination, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+        return Failed(CopyFailure::DestinationIsFolder);
+    }
+    Source from{source, {}};
+    if (!ReadFileState(source, from.state))
+        return Failed(CopyFailure::System, GetLastError());
+    FileState current;
+    if (m_options.skipUnchanged && existed && ReadFileState(destination, current) &&
+        current == from.state)
+        return {CopyStep::FileUnchanged, CopyFailure::None, 0};
+    if (readOnly)
+        SetFileAttributesA(destination, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+
+    CString folder;
+    CString name = destination;
+    SplitPath(destination, folder, name);
+    if (name.IsEmpty())
+        return Failed(CopyFailure::DestinationIsFolder);
+    if (m_options.progress != nullptr)
+        m_options.progress->FileStarted(destination, from.state.size);
+    const CString temp = folder + CopyTempNameFor(GetCurrentProcessId());
+    const FileResult result = FullPathFits(temp, kMaxPathBytes)
+                                  ? CopyThroughTemporary(from, destination, temp, existed)
+                                  : CopyDirectly(from, destination, existed);
+    if (m_options.progress != nullptr)
+        m_options.progress->FileEnded();
+    return result;
+}
+
+bool DiskActions::CopyTo(const Source& source, const CString& copy, bool failIfExists) {
+    return m_options.copier(source.path, copy, failIfExists, m_options.progress);
+}
+
+// The copy goes to this launcher's temporary name beside the destination and
+// replaces the destination only once it holds the whole source, so that a
+// copy that fails midway (a full disk, a share gone, a package republished
+// under it) leaves the destination as it was. The temporary copy carries the
+// source's attributes and times; a read-only one may still be renamed. A
+// destination in use cannot be replaced and stays, but for the running
+// launcher's own file.
+FileResult DiskActions::CopyThroughTemporary(const Source& source, const CString& destination,
+                                             const CString& temp, bool existed) {
+    // Fails rather than overwrites should the name be taken: by a copy a
+    // stopped run left, which then goes.
+    bool copied = CopyTo(source, temp, true);
+    if (!copied && IsTaken(GetLastError())) {
+        RemoveTempCopy(temp);
+        copied = CopyTo(source, temp, true);
+    }
+    if (!copied) {
+        const DWORD error = GetLastError();
+        RemoveTempCopy(temp);
+        return Failed(CopyFailure::System, error);
+    }
+    if (!CopiedWhole(source.path, source.state, temp)) {
+        RemoveTempCopy(temp);
+        return Failed(CopyFailure::SourceChanged);
+    }
+    if (m_options.verifier != nullptr && !m_options.verifier->Holds(source.path, temp)) {
+        RemoveTempCopy(temp);
+        return Failed(CopyFailure::NotAsSigned);
+    }
+    if (existed && lstrcmpiA(destination, m_runningLauncher) == 0)
+        return ReplaceRunningLauncher(temp, destination);
+    if (MoveFileExA(temp, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Arrived(existed);
+    const DWORD error = GetLastError();
+    RemoveTempCopy(temp);
+    return Failed(CopyFailure::System, error);
+}
+
+// The destination fits where its temporary name would not: the platform
+// copies directly. A source that changed under it is still reported, so that
+// the run is repeated.
+FileResult DiskActions::CopyDirectly(const Source& source, const CString& destination,
+                                     bool existed) {
+    // A copy that must be checked before it replaces anything needs the
+    // temporary name.
+    if (m_options.verifier != nullptr)
+        return Failed(CopyFailure::NotAsSigned);
+    if (!CopyTo(source, destination, false))
+        return Failed(CopyFailure::System, GetLastError());
+    if (!CopiedWhole(source.path, source.state, destination))
+        return Failed(CopyFailure::SourceChanged);
+    return Arrived(existed);
+}
+
+// A running executable can be renamed but neither replaced nor deleted: it
+// moves aside under a temporary name (removed at a later start, once it no
+// longer runs) and the new file takes its name. The folder is never left
+// without a launcher: when the new file cannot take the name, the old one
+// moves back.
+FileResult DiskActions::ReplaceRunningLauncher(const CString& temp, const CString& destination) {
+    CString folder;
+    CString name;
+    SplitPath(destination, folder, name);
+    const CString aside = folder + AsideNameFor(GetCurrentProcessId());
+    RemoveTempCopy(aside);
+    if (!MoveFileExA(destination, aside, MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        RemoveTempCopy(temp);
+        return Failed(CopyFailure::System, error);
+    }
+    if (MoveFileExA(temp, destination, MOVEFILE_WRITE_THROUGH))
+        return Arrived(true);
+    const DWORD error = GetLastError();
+    for (int attempt = 0; attempt < 5 && !MoveFileExA(aside, destination, MOVEFILE_WRITE_THROUGH);
+         ++attempt)
+        Sleep(50);
+    RemoveTempCopy(temp);
+    return Failed(CopyFailure::System, error);
+}

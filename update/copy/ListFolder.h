@@ -1,0 +1,13 @@
+#pragma once
+// The copy engine's folder listing: what a search pattern finds, files and
+// folders apart.
+
+#include "framework/CString.h"
+#include "framework/CStringArray.h"
+
+// Lists the entries that pattern matches: bare names of files and of folders
+// ("." and ".." skipped), in search order. Both lists are emptied first.
+// searchFolder receives the absolute folder searched, with a trailing
+// backslash, once anything is found. Returns the number of names listed.
+int ListFolder(const CString& pattern, CString& searchFolder, CStringArray& fileNames,
+               CStringArray& folderNames);

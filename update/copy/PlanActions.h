@@ -1,0 +1,33 @@
+#pragma once
+// Actions that change nothing: each tells what the disk's actions would do
+// (a file new, replaced or left unchanged, a folder made) and the bytes that
+// would be copied are counted. The walk that runs with them is the walk of
+// the update itself, so what they record is what a run would do.
+
+#include "update/copy/CopyWalk.h"
+
+#include <set>
+#include <string>
+
+class PlanActions : public CopyActions {
+public:
+    // skipUnchanged: as the package asks of the disk's actions.
+    explicit PlanActions(bool skipUnchanged) : m_skipUnchanged(skipUnchanged) {}
+
+    void EnterFolder(const CString&) override {}
+    FolderResult EnsureFolder(const CString& folder, unsigned long& error) override;
+    FileResult Copy(const CString& source, const CString& destination) override;
+
+    // Bytes of the files that would be copied.
+    unsigned long long Bytes() const { return m_bytes; }
+    // Takes folder for one that exists, as the folder a run copies into does
+    // when it runs, even where it does not exist yet.
+    void AssumeFolder(const CString& folder);
+
+private:
+    bool IsPlannedFolder(const CString& path) const;
+
+    bool m_skipUnchanged;
+    unsigned long long m_bytes = 0;
+    std::set<std::string> m_plannedFolders; // folded, without a trailing backslash
+};

@@ -1,0 +1,179 @@
+#include "update/copy/TreeCopy.h"
+
+#include "update/copy/FileCopy.h"
+#include "update/copy/ListFolder.h"
+
+#include "framework/FileFind.h"
+#include "system/Handle.h"
+#include "system/PathStrings.h"
+#include "system/FileInfo.h"
+#include "update/copy/CopyRules.h"
+
+#include <windows.h>
+
+namespace {
+
+// A folder as the file system knows it, whatever path leads to it: links make
+// one folder reachable under many paths.
+struct FolderId {
+    DWORD volume;
+    DWORD indexHigh;
+    DWORD indexLow;
+};
+
+bool GetFolderId(const CString& path, FolderId& id) {
+    const CHandle folder(CreateFileA(path, 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.IsValid())
+        return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(folder.Get(), &information) != FALSE;
+    // Some file systems report no index at all; such a folder cannot be told apart.
+    if (!known || (information.nFileIndexHigh == 0 && information.nFileIndexLow == 0))
+        return false;
+    id = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    return true;
+}
+
+// Only a link can lead back up the tree. The search reports it as a folder
+// with the reparse-point attribute.
+bool IsLink(const CString& path) {
+    CFileFind finder;
+    if (!finder.FindFile(path))
+        return false;
+    finder.FindNextFile();
+    return finder.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT) != FALSE;
+}
+
+// The source folders of one descent, innermost first. A folder's identity is
+// asked for only once a link needs comparing with it; most trees hold none.
+struct Ancestor {
+    CString folder;
+    const Ancestor* outer;
+    mutable bool identified;
+    mutable bool known;
+    mutable FolderId id;
+};
+
+bool IsAncestor(const FolderId& id, const Ancestor* chain) {
+    for (; chain != nullptr; chain = chain->outer) {
+        if (!chain->identified) {
+            chain->known = GetFolderId(chain->folder, chain->id);
+            chain->identified = true;
+        }
+        if (chain->known && chain->id.volume == id.volume && chain->id.indexHigh == id.indexHigh &&
+            chain->id.indexLow == id.indexLow)
+            return true;
+    }
+    return false;
+}
+
+void Record(CopyWalk& walk, CopyStep step, const CString& path,
+            SkipReason reason = SkipReason::None, unsigned long error = 0) {
+    CopyEvent event;
+    event.step = step;
+    event.path = path;
+    event.reason = reason;
+    event.failure = error != 0 ? CopyFailure::System : CopyFailure::None;
+    event.error = error;
+    walk.report.Add(event);
+}
+
+// Makes sure the folder the tree goes into exists; false ends the tree. A
+// folder too long to be made is passed over; one that cannot be made keeps
+// the package from landing whole.
+bool EnterNewFolder(const CString& newFolder, CopyWalk& walk) {
+    unsigned long error = 0;
+    switch (walk.actions.EnsureFolder(newFolder, error)) {
+    case FolderResult::Existed:
+        return true;
+    case FolderResult::Made:
+        Record(walk, CopyStep::FolderMade, newFolder);
+        return true;
+    case FolderResult::TooLong:
+        Record(walk, CopyStep::Skipped, newFolder, SkipReason::PathTooLong);
+        return false;
+    case FolderResult::Failed:
+        break;
+    }
+    Record(walk, CopyStep::FolderFailed, newFolder, SkipReason::None, error);
+    return false;
+}
+
+// A search that found nothing at all, not even "." and "..", in a folder
+// that exists could not read it (an empty drive root only has no entries).
+// A missing folder is no failure: a "dirs" entry may name a folder the
+// package lacks.
+bool SearchFailed(DWORD error) {
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES;
+}
+
+bool FolderExists(const CString& folder) {
+    const DWORD attributes = GetFileAttributesA(folder);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Pre-order descent: the folder is made, its files are copied, then each
+// sub-folder's whole tree in turn. A sub-folder that is one of the folders
+// being copied already (a link back up) is passed over, so link loops end.
+void CopyTree(const CString& sourceFolder, const CString& targetFolder, const Ancestor* ancestors,
+              CopyWalk& walk) {
+    const CString component = LastPathComponent(sourceFolder);
+    // ".." would name the target's parent: nothing is copied outside the target.
+    if (LeavesFolder(component)) {
+        Record(walk, CopyStep::Skipped, sourceFolder, SkipReason::ParentStep);
+        return;
+    }
+    const CString newFolder = JoinPath(targetFolder, component);
+    if (!EnterNewFolder(newFolder, walk))
+        return;
+
+    const CString pattern = JoinPath(sourceFolder, "*.*");
+    if (!FullPathFits(pattern, kMaxPathBytes)) {
+        Record(walk, CopyStep::Skipped, sourceFolder, SkipReason::PathTooLong);
+        return;
+    }
+    CString searchFolder;
+    CStringArray fileNames;
+    CStringArray folderNames;
+    if (ListFolder(pattern, searchFolder, fileNames, folderNames) == 0) {
+        const DWORD error = GetLastError();
+        if (searchFolder.IsEmpty() && SearchFailed(error) && FolderExists(sourceFolder))
+            Record(walk, CopyStep::ListFailed, sourceFolder, SkipReason::None, error);
+        return;
+    }
+    CopyListedFiles(searchFolder, fileNames, newFolder, walk);
+
+    const Ancestor self = {searchFolder, ancestors, false, false, {}};
+    for (int i = 0; i < folderNames.GetSize(); ++i) {
+        const CString subFolder = JoinPath(searchFolder, folderNames[i]);
+        FolderId id;
+        if (IsLink(subFolder) && GetFolderId(subFolder, id) && IsAncestor(id, &self)) {
+            Record(walk, CopyStep::Skipped, subFolder, SkipReason::LinkToAncestor);
+            continue;
+        }
+        CopyTree(subFolder, newFolder, &self, walk);
+    }
+}
+
+} // namespace
+
+// A pattern that matches nothing is no failure: it copies nothing.
+void CopyMatchingFiles(const CString& pattern, const CString& targetFolder, bool recurse,
+                       CopyWalk& walk) {
+    CString searchFolder;
+    CStringArray fileNames;
+    CStringArray folderNames;
+    if (ListFolder(pattern, searchFolder, fileNames, folderNames) == 0)
+        return;
+    CopyListedFiles(searchFolder, fileNames, targetFolder, walk);
+    if (!recurse)
+        return;
+    for (int i = 0; i < folderNames.GetSize(); ++i)
+        CopyTree(JoinPath(searchFolder, folderNames[i]), targetFolder, nullptr, walk);
+}
+
+void CopyFolderTree(const CString& sourceFolder, const CString& targetFolder, CopyWalk& walk) {
+    CopyTree(sourceFolder, targetFolder, nullptr, walk);
+}

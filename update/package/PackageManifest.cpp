@@ -1,0 +1,125 @@
+#include "update/package/PackageManifest.h"
+
+#include "system/PathStrings.h"
+
+#include <cstdlib>
+#include <cstring>
+
+const char kSignatureFileName[] = "package.sig";
+
+namespace {
+
+const char kFirstLine[] = "loader package manifest 1";
+const char kSignaturePrefix[] = "signature=";
+
+std::string Key(const CString& name) {
+    return FoldedPath(name).GetString();
+}
+
+bool StartsWith(const CString& text, const char* prefix) {
+    const int length = static_cast<int>(std::strlen(prefix));
+    return text.GetLength() >= length && text.Left(length) == prefix;
+}
+
+bool IsHexDigest(const CString& text) {
+    if (text.GetLength() != 64)
+        return false;
+    for (int i = 0; i < 64; ++i) {
+        const char ch = text[i];
+        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// "file=<size> <sha256> <name>"
+bool ParseFileLine(const CString& value, PackageManifest& manifest) {
+    const std::string text = value.GetString();
+    const size_t firstBlank = text.find(' ');
+    if (firstBlank == std::string::npos || firstBlank == 0)
+        return false;
+    const size_t secondBlank = text.find(' ', firstBlank + 1);
+    if (secondBlank == std::string::npos || secondBlank + 1 >= text.size())
+        return false;
+    for (size_t i = 0; i < firstBlank; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    ManifestFile file;
+    file.size = std::strtoull(text.substr(0, firstBlank).c_str(), nullptr, 10);
+    file.sha256 = text.substr(firstBlank + 1, secondBlank - firstBlank - 1).c_str();
+    if (!IsHexDigest(file.sha256))
+        return false;
+    manifest.Add(text.substr(secondBlank + 1).c_str(), file);
+    return true;
+}
+
+} // namespace
+
+const ManifestFile* PackageManifest::Find(const CString& name) const {
+    const auto found = entries.find(Key(name));
+    return found == entries.end() ? nullptr : &found->second;
+}
+
+void PackageManifest::Add(const CString& name, const ManifestFile& file) {
+    ManifestFile named = file;
+    named.name = name;
+    entries[Key(name)] = named;
+}
+
+CString FormatManifest(const PackageManifest& manifest) {
+    CString text = CString(kFirstLine) + "\r\n";
+    text += "verid=" + manifest.versionId + "\r\n";
+    text += "files=" + manifest.files + "\r\n";
+    text += "dirs=" + manifest.dirs + "\r\n";
+    for (const auto& entry : manifest.entries) {
+        text += "file=" + CString(std::to_string(entry.second.size).c_str()) + " " +
+                entry.second.sha256 + " " + entry.second.name + "\r\n";
+    }
+    return text;
+}
+
+CString FormatSignatureFile(const CString& signedText, const CString& signature) {
+    return signedText + kSignaturePrefix + signature + "\r\n";
+}
+
+bool ParseSignatureFile(const CString& content, PackageManifest& manifest, CString& signedText,
+                        CString& signature) {
+    manifest = PackageManifest();
+    int at = 0;
+    int line = 0;
+    bool signatureFound = false;
+    while (at < content.GetLength()) {
+        int end = at;
+        while (end < content.GetLength() && content[end] != '\n')
+            ++end;
+        CString text = content.Mid(at, end - at);
+        if (text.GetLength() > 0 && text[text.GetLength() - 1] == '\r')
+            text = text.Left(text.GetLength() - 1);
+        const int next = end < content.GetLength() ? end + 1 : end;
+        if (signatureFound)
+            return false; // nothing may follow the signature
+        if (line == 0) {
+            if (!(text == kFirstLine))
+                return false;
+        } else if (StartsWith(text, kSignaturePrefix)) {
+            signedText = content.Left(at);
+            signature = text.Mid(static_cast<int>(std::strlen(kSignaturePrefix)));
+            signatureFound = true;
+        } else if (line == 1 && StartsWith(text, "verid=")) {
+            manifest.versionId = text.Mid(6);
+        } else if (line == 2 && StartsWith(text, "files=")) {
+            manifest.files = text.Mid(6);
+        } else if (line == 3 && StartsWith(text, "dirs=")) {
+            manifest.dirs = text.Mid(5);
+        } else if (line > 3 && StartsWith(text, "file=")) {
+            if (!ParseFileLine(text.Mid(5), manifest))
+                return false;
+        } else {
+            return false;
+        }
+        ++line;
+        at = next;
+    }
+    return signatureFound && line >= 5;
+}
