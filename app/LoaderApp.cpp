@@ -6,14 +6,10 @@
 #include "system/LoadedApis.h"
 #include "system/ModulePath.h"
 #include "system/PathStrings.h"
-#include "settings/UpdateSettings.h"
+#include "settings/InstalledSettings.h"
 #include "update/run/UpdateCheck.h"
 
 namespace {
-
-const MessageMapEntry kLoaderAppEntries[] = {
-    {ID_HELP, static_cast<CommandHandler>(&CWinApp::OnHelp)},
-};
 
 bool RunningOnNt6() {
     return IsWindowsVersion(OSVER_NT6) != FALSE;
@@ -23,15 +19,7 @@ bool RunningOnNt6() {
 
 CLoaderApp theApp;
 
-const MessageMap CLoaderApp::messageMap = {&CWinApp::messageMap, kLoaderAppEntries,
-                                           sizeof(kLoaderAppEntries) /
-                                               sizeof(kLoaderAppEntries[0])};
-
 CLoaderApp::~CLoaderApp() = default;
-
-const MessageMap* CLoaderApp::GetMessageMap() const {
-    return &messageMap;
-}
 
 BOOL CLoaderApp::InitInstance() {
     // The launcher lives in a folder that users and updates write to: before
@@ -47,7 +35,7 @@ BOOL CLoaderApp::InitInstance() {
     char folder[MAX_PATH];
     GetModuleDirectory(folder, sizeof(folder));
     const CString launcherFolder = AddTrailingBackslash(folder);
-    RunUpdateCheck(launcherFolder, InstalledSettingsPath(launcherFolder));
+    RunUpdateCheck(launcherFolder, ReadInstalledSettings(InstalledSettingsPath(launcherFolder)));
 
     CarryOutLaunch(PlanLaunch(folder, m_lpCmdLine, RunningOnNt6));
     return FALSE;

@@ -9,9 +9,5 @@ class CLoaderApp : public CWinApp {
 public:
     CLoaderApp() = default;
     ~CLoaderApp() override;
-    const MessageMap* GetMessageMap() const override;
     BOOL InitInstance() override;
-
-protected:
-    static const MessageMap messageMap;
 };

@@ -1,5 +1,7 @@
 #include "crypto/Ecdsa.h"
 
+#include "crypto/AlgorithmProvider.h"
+
 #include "system/LoadedApis.h"
 #include "crypto/Sha256.h"
 
@@ -12,29 +14,22 @@ const ULONG kCoordinateBytes = 32;
 // An open algorithm provider and key, closed on every way out.
 class EcdsaKey {
 public:
-    EcdsaKey() {
-        m_bcrypt = Bcrypt();
-        if (m_bcrypt != nullptr && m_bcrypt->OpenAlgorithmProvider(
-                                       &m_algorithm, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0) != 0)
-            m_algorithm = nullptr;
-    }
+    EcdsaKey() : m_bcrypt(Bcrypt()), m_algorithm(BCRYPT_ECDSA_P256_ALGORITHM) {}
     ~EcdsaKey() {
         if (m_key != nullptr)
             m_bcrypt->DestroyKey(m_key);
-        if (m_algorithm != nullptr)
-            m_bcrypt->CloseAlgorithmProvider(m_algorithm, 0);
     }
     EcdsaKey(const EcdsaKey&) = delete;
     EcdsaKey& operator=(const EcdsaKey&) = delete;
 
     bool Generate() {
-        return m_algorithm != nullptr &&
-               m_bcrypt->GenerateKeyPair(m_algorithm, &m_key, 256, 0) == 0 &&
+        return m_algorithm.IsValid() &&
+               m_bcrypt->GenerateKeyPair(m_algorithm.Get(), &m_key, 256, 0) == 0 &&
                m_bcrypt->FinalizeKeyPair(m_key, 0) == 0;
     }
     bool Import(const wchar_t* type, const Bytes& blob) {
-        return m_algorithm != nullptr && !blob.empty() &&
-               m_bcrypt->ImportKeyPair(m_algorithm, nullptr, type, &m_key,
+        return m_algorithm.IsValid() && !blob.empty() &&
+               m_bcrypt->ImportKeyPair(m_algorithm.Get(), nullptr, type, &m_key,
                                        const_cast<PUCHAR>(blob.data()),
                                        static_cast<ULONG>(blob.size()), 0) == 0;
     }
@@ -66,7 +61,7 @@ public:
 
 private:
     const BcryptFunctions* m_bcrypt = nullptr;
-    BCRYPT_ALG_HANDLE m_algorithm = nullptr;
+    CAlgorithmProvider m_algorithm;
     BCRYPT_KEY_HANDLE m_key = nullptr;
 };
 
@@ -92,13 +87,6 @@ bool GenerateEcdsaKeyPair(EcdsaKeyPair& pair) {
     Bytes publicBlob;
     return key.Generate() && key.Export(BCRYPT_ECCPRIVATE_BLOB, pair.privateKey) &&
            key.Export(BCRYPT_ECCPUBLIC_BLOB, publicBlob) && PointOf(publicBlob, pair.publicKey);
-}
-
-bool EcdsaPublicKeyOf(const Bytes& privateKey, Bytes& publicKey) {
-    EcdsaKey key;
-    Bytes publicBlob;
-    return key.Import(BCRYPT_ECCPRIVATE_BLOB, privateKey) &&
-           key.Export(BCRYPT_ECCPUBLIC_BLOB, publicBlob) && PointOf(publicBlob, publicKey);
 }
 
 bool EcdsaSign(const Bytes& privateKey, const void* data, size_t size, Bytes& signature) {

@@ -5,27 +5,16 @@
 
 #include <vector>
 
-CSha256::CSha256() {
-    const BcryptFunctions* bcrypt = Bcrypt();
-    if (bcrypt == nullptr)
-        return;
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (bcrypt->OpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0)
-        return;
-    m_algorithm = algorithm;
+CSha256::CSha256() : m_algorithm(BCRYPT_SHA256_ALGORITHM) {
     BCRYPT_HASH_HANDLE hash = nullptr;
-    if (bcrypt->CreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0)
+    if (m_algorithm.IsValid() &&
+        Bcrypt()->CreateHash(m_algorithm.Get(), &hash, nullptr, 0, nullptr, 0, 0) == 0)
         m_hash = hash;
 }
 
 CSha256::~CSha256() {
-    const BcryptFunctions* bcrypt = Bcrypt();
-    if (bcrypt == nullptr)
-        return;
     if (m_hash != nullptr)
-        bcrypt->DestroyHash(m_hash);
-    if (m_algorithm != nullptr)
-        bcrypt->CloseAlgorithmProvider(m_algorithm, 0);
+        Bcrypt()->DestroyHash(m_hash);
 }
 
 void CSha256::Update(const void* data, size_t size) {

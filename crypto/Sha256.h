@@ -1,6 +1,7 @@
 #pragma once
 // SHA-256 of bytes and of files, through the system's cryptography.
 
+#include "crypto/AlgorithmProvider.h"
 #include "framework/CString.h"
 
 #include <cstddef>
@@ -23,8 +24,8 @@ public:
     bool Finish(Sha256Digest& digest);
 
 private:
-    void* m_algorithm = nullptr;
-    void* m_hash = nullptr;
+    CAlgorithmProvider m_algorithm;
+    void* m_hash = nullptr; // the hash object, a BCRYPT_HASH_HANDLE
 };
 
 // The digest and size of a file's content; false when it cannot be read.

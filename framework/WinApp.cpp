@@ -7,14 +7,7 @@ namespace {
 
 CWinApp* g_application = nullptr;
 
-const MessageMapEntry kWinAppEntries[] = {
-    {ID_HELP, static_cast<CommandHandler>(&CWinApp::OnHelp)},
-};
-
 } // namespace
-
-const MessageMap CWinApp::messageMap = {&CCmdTarget::messageMap, kWinAppEntries,
-                                        sizeof(kWinAppEntries) / sizeof(kWinAppEntries[0])};
 
 CWinApp::CWinApp() {
     g_application = this;
@@ -25,10 +18,6 @@ CWinApp::~CWinApp() {
         g_application = nullptr;
 }
 
-const MessageMap* CWinApp::GetMessageMap() const {
-    return &messageMap;
-}
-
 BOOL CWinApp::InitInstance() {
     return TRUE;
 }
@@ -36,9 +25,6 @@ BOOL CWinApp::InitInstance() {
 int CWinApp::ExitInstance() {
     return 0;
 }
-
-// No help file comes with the launcher.
-void CWinApp::OnHelp() {}
 
 CWinApp* AfxGetApp() {
     return g_application;

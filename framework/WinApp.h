@@ -6,27 +6,19 @@
 
 #include <windows.h>
 
-const unsigned int ID_HELP = 0xE146;
-
 class CWinApp : public CCmdTarget {
 public:
     // Registers the object as the application.
     CWinApp();
     ~CWinApp() override;
-    const MessageMap* GetMessageMap() const override;
 
     // The whole program. No message loop follows, whatever it returns: the
     // applications this framework serves have no main window.
     virtual BOOL InitInstance();
     virtual int ExitInstance();
 
-    void OnHelp();
-
     // Argument text: the command line less the program's name, never null.
     const char* m_lpCmdLine = "";
-
-protected:
-    static const MessageMap messageMap;
 };
 
 CWinApp* AfxGetApp();

@@ -19,3 +19,10 @@ bool ReadFileState(const CString& path, FileState& state) {
                     data.ftLastWriteTime.dwLowDateTime;
     return true;
 }
+
+PathKind KindOf(const CString& path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return PathKind::Missing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+}

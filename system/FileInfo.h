@@ -14,6 +14,13 @@ struct FileState {
     unsigned long long written = 0;
 };
 bool ReadFileState(const CString& path, FileState& state);
+
+// What stands at path: nothing (or nothing that can be seen), a file, a folder.
+enum class PathKind { Missing, File, Folder };
+PathKind KindOf(const CString& path);
+inline bool IsFolder(const CString& path) {
+    return KindOf(path) == PathKind::Folder;
+}
 inline bool operator==(const FileState& left, const FileState& right) {
     return left.size == right.size && left.written == right.written;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // An owned kernel object handle (file, process, thread): starts empty, closes
-// the handle in Close() and in its destructor, and cannot be copied.
+// the handle in Close() and in its destructor, cannot be copied, and can be
+// moved or given up.
 
 #include <windows.h>
 
@@ -12,8 +13,13 @@ public:
     ~CHandle() { Close(); }
     CHandle(const CHandle&) = delete;
     CHandle& operator=(const CHandle&) = delete;
+    CHandle(CHandle&& other) noexcept : m_handle(other.Detach()) {}
+    CHandle& operator=(CHandle&& other) noexcept;
 
     void Attach(HANDLE handle);
+    // Gives the handle up without closing it; the owner is empty afterwards.
+    HANDLE Detach();
+    HANDLE Take() { return Detach(); }
     void Close();
     bool IsValid() const { return m_handle != nullptr; }
     HANDLE Get() const { return m_handle; }

@@ -32,10 +32,15 @@ void PumpMessagesFor(DWORD ms) {
     }
 }
 
+namespace {
+
+// Entry of the waiting thread: blocks on the process handle, then clears the flag.
 void __cdecl ProcessWaitThread(void* process) {
     WaitForSingleObject(static_cast<HANDLE>(process), INFINITE);
     g_bWaitingForProcess.store(0);
 }
+
+} // namespace
 
 void WaitForProcessUsing(HANDLE process, ThreadStarter startThread) {
     // Set before the thread exists, so its clearing can never be overwritten.

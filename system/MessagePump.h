@@ -23,9 +23,6 @@ void WaitForProcess(HANDLE process);
 // wake-up, once the messages that arrived are dispatched.
 void PumpMessagesUntilSignaled(HANDLE object, void (*afterWake)(void* context), void* context);
 
-// Entry of the waiting thread: blocks on the process handle, then clears the flag.
-void __cdecl ProcessWaitThread(void* process);
-
 // Starts a thread like _beginthread; returns (uintptr_t)-1 on failure.
 using ThreadStarter = uintptr_t (*)(void(__cdecl*)(void*), unsigned, void*);
 

@@ -84,6 +84,23 @@ CString FoldedPath(const CString& path) {
     return folded;
 }
 
+bool SamePath(const CString& left, const CString& right) {
+    return left.GetLength() == right.GetLength() && FoldedPath(left) == FoldedPath(right);
+}
+
+bool RelativePath(const CString& path, const CString& folder, CString& relative) {
+    const int length = folder.GetLength();
+    if (!EndsInBackslash(folder) || path.GetLength() <= length)
+        return false;
+    // The cut must fall where a character ends: EndsInBackslash of the cut
+    // part tells, since folder ends in a whole backslash character.
+    const CString head = path.Left(length);
+    if (!EndsInBackslash(head) || !SamePath(head, folder))
+        return false;
+    relative = path.Mid(length);
+    return true;
+}
+
 void CutAtLastBackslash(char* path) {
     const std::size_t length = std::strlen(path);
     const int backslash =

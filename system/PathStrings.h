@@ -32,6 +32,14 @@ CString WithoutTrailingBackslash(const CString& path);
 // have one folded form.
 CString FoldedPath(const CString& path);
 
+// The one comparison of two paths: equal once folded, as the file system
+// takes names that differ in ASCII case for one.
+bool SamePath(const CString& left, const CString& right);
+
+// When path lies below folder (which ends in a backslash), relative gets the
+// rest of path after it and the answer is true; folder itself is not below.
+bool RelativePath(const CString& path, const CString& folder, CString& relative);
+
 // Cuts a zero-terminated path at its last backslash. A backslash at the first
 // byte, or none at all, leaves the empty string.
 void CutAtLastBackslash(char* path);

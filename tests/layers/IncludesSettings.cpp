@@ -1,2 +1,2 @@
 // A header of the settings layer.
-#include "settings/UpdateSettings.h"
+#include "settings/InstalledSettings.h"

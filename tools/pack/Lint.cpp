@@ -1,7 +1,10 @@
 #include "tools/pack/Lint.h"
 
 #include "system/PathStrings.h"
-#include "settings/UpdateSettings.h"
+#include "settings/InstalledSettings.h"
+#include "settings/PackageSettings.h"
+#include "settings/SettingsFile.h"
+#include "system/FileInfo.h"
 #include "tools/pack/Package.h"
 #include "update/copy/CopyRules.h"
 #include "update/package/UpdateList.h"
@@ -11,18 +14,6 @@
 #include <string>
 
 namespace {
-
-// A value as written, however long; present is false when the key is missing.
-CString RawSetting(const CString& file, const char* key, bool& present) {
-    static const char kAbsent[] = "\x01\x02"
-                                  "absent";
-    std::string buffer(64 * 1024, '\0');
-    GetPrivateProfileStringA("update", key, kAbsent, &buffer[0], static_cast<DWORD>(buffer.size()),
-                             file);
-    const CString value = buffer.c_str();
-    present = !(value == kAbsent);
-    return present ? value : CString();
-}
 
 CString Number(long long value) {
     return std::to_string(value).c_str();
@@ -104,7 +95,7 @@ void CheckWalk(Findings& findings, const Package& package, const CString& instal
         const CopyEvent& event = events[i];
         if (event.step == CopyStep::Entry) {
             const bool nothing = i + 1 == events.size() || events[i + 1].step == CopyStep::Entry;
-            const CString source = package.folder + event.path;
+            const CString source = package.updatePath + event.path;
             if (event.list == "files" && nothing)
                 findings.Add(Severity::Warning, event.path, "the files entry matches nothing",
                              "copies nothing for it");
@@ -126,16 +117,15 @@ void CheckWalk(Findings& findings, const Package& package, const CString& instal
             continue;
         }
         const bool settingsFile =
-            lstrcmpiA(event.path, installFolder + kSettingsFileName) == 0 &&
+            SamePath(event.path, InstalledSettingsPath(installFolder)) &&
             (event.step == CopyStep::FileNew || event.step == CopyStep::FileReplaced);
         if (!settingsFile)
             continue;
-        bool hasUpdatePath = false;
-        const CString updatePath = RawSetting(event.source, "updatepath", hasUpdatePath);
-        if (hasUpdatePath)
+        const RawSetting updatePath = ReadRawSetting(event.source, "updatepath");
+        if (updatePath.present)
             findings.Add(Severity::Note, kSettingsFileName,
                          "the package's options.ini is among its files",
-                         "installs it on every PC, which then updates from " + updatePath);
+                         "installs it on every PC, which then updates from " + updatePath.value);
         else
             findings.Add(Severity::Warning, kSettingsFileName,
                          "the package's options.ini is among its files and names no updatepath",
@@ -148,7 +138,7 @@ void CheckFolderNames(Findings& findings, const CStringArray& dirs) {
     for (int i = 0; i < dirs.GetSize(); ++i) {
         for (int j = 0; j < i; ++j) {
             const CString name = LastPathComponent(WithoutTrailingBackslash(dirs[i]));
-            if (lstrcmpiA(name, LastPathComponent(WithoutTrailingBackslash(dirs[j]))) == 0)
+            if (SamePath(name, LastPathComponent(WithoutTrailingBackslash(dirs[j]))))
                 findings.Add(Severity::Warning, dirs[i],
                              "two dirs entries end in the same name, " + name,
                              "merges both into one folder " + name);
@@ -173,8 +163,8 @@ const char* SeverityName(Severity severity) {
 std::vector<Finding> LintPackage(const CString& packageFolder, const CString& installFolder) {
     Findings findings;
     const Package package = ReadPackage(packageFolder);
-    const CString settings = package.folder + kSettingsFileName;
-    if (!package.hasSettings) {
+    const CString settings = PackageSettingsPath(package.updatePath);
+    if (!package.settings.found) {
         findings.Add(Severity::Error, kSettingsFileName, "the package has no options.ini",
                      "reads the package id as none and never applies the package");
         return findings.Take();
@@ -185,41 +175,39 @@ std::vector<Finding> LintPackage(const CString& packageFolder, const CString& in
                      "may not find the section on Windows: the package then reads as none "
                      "and is never applied");
 
-    bool present = false;
-    const CString verid = RawSetting(settings, "verid", present);
-    if (!present)
+    const RawSetting verid = ReadRawSetting(settings, "verid");
+    if (!verid.present)
         findings.Add(Severity::Error, "verid", "the package has no verid",
                      "reads its id as none and never applies the package");
-    else if (verid.GetLength() > 255)
+    else if (verid.value.GetLength() > kVersionIdLimit)
         findings.Add(Severity::Error, "verid",
-                     "the id is " + Number(verid.GetLength()) + " bytes long",
-                     "reads only its first 255 bytes: two ids that share them compare equal "
-                     "and the later package is never applied");
+                     "the id is " + Number(verid.value.GetLength()) + " bytes long",
+                     "reads only its first " + Number(kVersionIdLimit) +
+                         " bytes: two ids that share them compare equal "
+                         "and the later package is never applied");
 
-    const CString files = RawSetting(settings, "files", present);
-    if (!present)
+    const RawSetting files = ReadRawSetting(settings, "files");
+    if (!files.present)
         findings.Add(Severity::Warning, "files", "the package has no files key",
                      "reads the list as the one entry none");
     else
-        CheckListLength(findings, "files", files, kFileListBound, package.files);
-    const CString dirs = RawSetting(settings, "dirs", present);
-    if (!present)
+        CheckListLength(findings, "files", files.value, kFileListBound, package.files);
+    const RawSetting dirs = ReadRawSetting(settings, "dirs");
+    if (!dirs.present)
         findings.Add(Severity::Warning, "dirs", "the package has no dirs key",
                      "reads the list as the one entry none and makes an empty folder none "
                      "in every install");
     else
-        CheckListLength(findings, "dirs", dirs, kFolderListBound, package.dirs);
+        CheckListLength(findings, "dirs", dirs.value, kFolderListBound, package.dirs);
 
     CheckEntries(findings, "files", package.files);
     CheckEntries(findings, "dirs", package.dirs);
     CheckFolderNames(findings, package.dirs);
     CheckWalk(findings, package, installFolder);
 
-    const CString published = package.packageId + "\\*";
-    const DWORD versionFolder = GetFileAttributesA(package.folder + package.packageId);
-    const bool publishLayout = package.filesValue == published && package.dirs.GetSize() == 0 &&
-                               versionFolder != INVALID_FILE_ATTRIBUTES &&
-                               (versionFolder & FILE_ATTRIBUTE_DIRECTORY);
+    const CString published = package.settings.versionId + "\\*";
+    const bool publishLayout = package.settings.files == published && package.dirs.GetSize() == 0 &&
+                               IsFolder(package.updatePath + package.settings.versionId);
     if (!publishLayout)
         findings.Add(Severity::Note, "files", "the package's files lie in the update folder itself",
                      "copies them as they are at the moment: files replaced while a PC copies "

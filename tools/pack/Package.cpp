@@ -1,42 +1,11 @@
 #include "tools/pack/Package.h"
 
 #include "system/PathStrings.h"
-#include "settings/UpdateSettings.h"
-#include "update/package/PackageWalk.h"
-#include "update/copy/PlanActions.h"
-#include "update/package/UpdateList.h"
+#include "settings/InstalledSettings.h"
 
 #include <windows.h>
 
 #include <algorithm>
-
-Package ReadPackage(const CString& folder) {
-    Package package;
-    package.folder = AddTrailingBackslash(folder);
-    package.hasSettings =
-        GetFileAttributesA(package.folder + kSettingsFileName) != INVALID_FILE_ATTRIBUTES;
-    package.packageId = ReadPackageVersionIdAt(package.folder);
-    package.filesValue = ReadPackageFileListAt(package.folder);
-    package.dirsValue = ReadPackageFolderListAt(package.folder);
-    package.skipUnchanged = ReadPackageSkipUnchangedAt(package.folder);
-    char workBuffer[kUpdateListBufferSize];
-    package.files =
-        SplitUpdateList(package.filesValue, kFileListBound, workBuffer, sizeof(workBuffer));
-    package.dirs =
-        SplitUpdateList(package.dirsValue, kFolderListBound, workBuffer, sizeof(workBuffer));
-    return package;
-}
-
-PackagePlan PlanPackage(const Package& package, const CString& installFolder) {
-    PackagePlan plan;
-    PlanActions actions(package.skipUnchanged);
-    actions.AssumeFolder(installFolder);
-    CopyWalk walk{actions, plan.report};
-    CopyFileEntries(package.files, package.folder, installFolder, walk);
-    CopyFolderEntries(package.dirs, package.folder, installFolder, walk);
-    plan.bytes = actions.Bytes();
-    return plan;
-}
 
 CString FullFolder(const char* path) {
     char full[MAX_PATH];
@@ -47,13 +16,12 @@ CString FullFolder(const char* path) {
 }
 
 CString InstalledVersionIdOf(const CString& installFolder) {
-    return ReadInstalledVersionId(InstalledSettingsPath(installFolder));
+    return ReadInstalledSettings(InstalledSettingsPath(installFolder)).versionId;
 }
 
 CString Shown(const CString& path, const CString& installFolder) {
-    const int length = installFolder.GetLength();
-    return path.GetLength() > length && path.Left(length) == installFolder ? path.Mid(length)
-                                                                           : path;
+    CString relative;
+    return RelativePath(path, installFolder, relative) ? relative : path;
 }
 
 namespace {

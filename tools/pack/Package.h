@@ -1,37 +1,13 @@
 #pragma once
-// A package folder as the launcher sees it: its settings read and its lists
-// split as the launcher reads and splits them, and the walk that the
-// launcher's update would make into an install folder, recorded instead of
-// carried out.
+// A package folder and an install folder as the publishers' commands name
+// them on the command line, looked at through the launcher's own package
+// model (update/package/Package.h).
 
 #include "framework/CString.h"
-#include "framework/CStringArray.h"
-#include "update/copy/CopyReport.h"
+#include "update/package/Package.h"
 
 #include <string>
 #include <vector>
-
-struct Package {
-    CString folder; // absolute, with a trailing backslash: the update path
-    bool hasSettings = false;
-    CString packageId;  // "none" when missing
-    CString filesValue; // as read, at most 1023 bytes
-    CString dirsValue;
-    CStringArray files; // the entries the run takes
-    CStringArray dirs;
-    bool skipUnchanged = false;
-};
-
-Package ReadPackage(const CString& folder);
-
-struct PackagePlan {
-    CopyReport report;
-    unsigned long long bytes = 0; // what the run would copy
-};
-
-// The run's walk of the package into installFolder (with a trailing
-// backslash), with actions that change nothing.
-PackagePlan PlanPackage(const Package& package, const CString& installFolder);
 
 // A folder given on the command line: absolute, with a trailing backslash.
 CString FullFolder(const char* path);

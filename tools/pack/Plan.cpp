@@ -19,19 +19,6 @@ CString Detail(const CopyEvent& event) {
     return CString();
 }
 
-// Why the update runs, or does not.
-CString Verdict(const Package& package, const CString& installedId, bool& runs) {
-    runs = false;
-    if (!package.hasSettings)
-        return "does not run: the package has no options.ini";
-    if (package.packageId == "none")
-        return "does not run: the package id reads as none";
-    if (package.packageId == installedId)
-        return "does not run: the ids are equal";
-    runs = true;
-    return "runs: the ids differ";
-}
-
 void PrintList(const char* name, const CString& value, const CStringArray& entries) {
     std::printf("%-12s \"%s\"   entries:", name, value.GetString());
     if (entries.GetSize() == 0)
@@ -57,13 +44,13 @@ void ListJson(JsonWriter& json, const char* name, const CString& value,
 
 void PrintText(const Package& package, const CString& install, const CString& installedId,
                const CString& verdict, bool runs, const PackagePlan& plan) {
-    std::printf("%-12s %s   verid %s\n", "package:", package.folder.GetString(),
-                package.packageId.GetString());
+    std::printf("%-12s %s   verid %s\n", "package:", package.updatePath.GetString(),
+                package.settings.versionId.GetString());
     std::printf("%-12s %s   installed verid %s\n", "install:", install.GetString(),
                 installedId.GetString());
     std::printf("%-12s %s\n", "update:", verdict.GetString());
-    PrintList("files:", package.filesValue, package.files);
-    PrintList("dirs:", package.dirsValue, package.dirs);
+    PrintList("files:", package.settings.files, package.files);
+    PrintList("dirs:", package.settings.dirs, package.dirs);
     if (!runs)
         std::printf("A run would do this:\n");
     for (const CopyEvent& event : plan.report.Events()) {
@@ -92,9 +79,9 @@ void PrintJson(const Package& package, const CString& install, const CString& in
     JsonWriter json;
     json.BeginObject();
     json.Key("package");
-    json.String(package.folder);
+    json.String(package.updatePath);
     json.Key("packageId");
-    json.String(package.packageId);
+    json.String(package.settings.versionId);
     json.Key("install");
     json.String(install);
     json.Key("installedId");
@@ -103,8 +90,8 @@ void PrintJson(const Package& package, const CString& install, const CString& in
     json.Bool(runs);
     json.Key("why");
     json.String(verdict);
-    ListJson(json, "files", package.filesValue, package.files);
-    ListJson(json, "dirs", package.dirsValue, package.dirs);
+    ListJson(json, "files", package.settings.files, package.files);
+    ListJson(json, "dirs", package.settings.dirs, package.dirs);
     json.Key("entries");
     json.BeginArray();
     bool open = false;
@@ -166,8 +153,9 @@ int RunPlan(int argc, char** argv) {
     if (ShowUsage(arguments, 2, kPlanUsage, code))
         return code;
     const PackageAtInstall look = LookAt(arguments.positional[0], arguments.positional[1]);
-    bool runs = false;
-    const CString verdict = Verdict(look.package, look.installedId, runs);
+    const UpdateDecision decision = DecideUpdate(look.package, look.installedId);
+    const bool runs = decision == UpdateDecision::Runs;
+    const CString verdict = DescribeDecision(decision);
     if (arguments.json)
         PrintJson(look.package, look.install, look.installedId, verdict, runs, look.plan);
     else

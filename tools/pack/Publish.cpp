@@ -9,7 +9,9 @@
 #include "system/PathStrings.h"
 #include "crypto/Sha256.h"
 #include "system/TextFile.h"
-#include "settings/UpdateSettings.h"
+#include "settings/PackageSettings.h"
+#include "settings/SettingsFile.h"
+#include "system/FileInfo.h"
 #include "tools/pack/Json.h"
 #include "tools/pack/Lint.h"
 #include "tools/pack/Package.h"
@@ -56,7 +58,7 @@ bool ContentId(const CString& folder, CString& id) {
 // An id the launcher and the file system take as it is: a folder name that
 // the "files" list can carry.
 bool UsableId(const CString& id) {
-    if (id.IsEmpty() || id.GetLength() > 200 || id == "none" || id == "." || id == "..")
+    if (id.IsEmpty() || id.GetLength() > 200 || id == kNoValue || id == "." || id == "..")
         return false;
     for (int i = 0; i < id.GetLength(); ++i) {
         const char ch = id[i];
@@ -65,11 +67,6 @@ bool UsableId(const CString& id) {
             return false;
     }
     return id[id.GetLength() - 1] != '.' && id[id.GetLength() - 1] != ' ' && id[0] != ' ';
-}
-
-bool IsFolder(const CString& path) {
-    const DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void RemoveFolderTree(const std::string& folder) {
@@ -184,7 +181,7 @@ int RunPublish(int argc, char** argv) {
     CreateDirectoryA(update, nullptr);
     const CString versionFolder = update + published.id;
     published.already =
-        IsFolder(versionFolder) && ReadPackageVersionIdAt(update) == published.id &&
+        IsFolder(versionFolder) && ReadPackageVersionId(update) == published.id &&
         (privateKey.empty() ||
          SignPublishedPackage(update, published.id, published.id + "\\*", "", privateKey));
     if (!published.already) {
@@ -206,9 +203,8 @@ int RunPublish(int argc, char** argv) {
                          versionFolder.GetString());
             return 1;
         }
-        const std::string settings = "[update]\r\nverid=" + std::string(published.id) +
-                                     "\r\nfiles=" + std::string(published.id) + "\\*\r\ndirs=\r\n";
-        if (!ReplaceFileInOneStep(update + kSettingsFileName, settings.c_str())) {
+        const CString settings = FormatPackageSettings(published.id, published.id + "\\*", "");
+        if (!ReplaceFileInOneStep(PackageSettingsPath(update), settings)) {
             std::fprintf(stderr, "loader-pack publish: writing %s%s failed\n", update.GetString(),
                          kSettingsFileName);
             return 1;

@@ -3,7 +3,7 @@
 // package's id recorded over a partial install?
 #include "tools/pack/Commands.h"
 
-#include "crypto/Sha256.h"
+#include "update/package/FileArrival.h"
 #include "tools/pack/Json.h"
 #include "tools/pack/Package.h"
 
@@ -49,23 +49,28 @@ int RunVerify(int argc, char** argv) {
     int equal = 0;
     for (const auto& file : delivered) {
         const CString destination = file.first.c_str();
-        Sha256Digest wanted;
-        Sha256Digest found;
-        unsigned long long wantedSize = 0;
-        unsigned long long foundSize = 0;
-        if (!HashFile(file.second, wanted, wantedSize))
+        FileContent wanted;
+        if (!ReadFileContent(file.second, wanted)) {
             differences.push_back({Shown(destination, install), "cannot be read in the package"});
-        else if (!HashFile(destination, found, foundSize))
-            differences.push_back({Shown(destination, install), "missing"});
-        else if (foundSize != wantedSize || !(HexOf(found) == HexOf(wanted)))
-            differences.push_back({Shown(destination, install), foundSize != wantedSize
-                                                                    ? CString("differs in size")
-                                                                    : CString("differs")});
-        else
+            continue;
+        }
+        switch (JudgeArrival(destination, wanted)) {
+        case Arrival::Whole:
             ++equal;
+            break;
+        case Arrival::Missing:
+            differences.push_back({Shown(destination, install), "missing"});
+            break;
+        case Arrival::DiffersInSize:
+            differences.push_back({Shown(destination, install), "differs in size"});
+            break;
+        case Arrival::Differs:
+            differences.push_back({Shown(destination, install), "differs"});
+            break;
+        }
     }
     const bool complete = differences.empty() && plan.report.Failures() == 0;
-    const bool recorded = package.packageId == installedId;
+    const bool recorded = package.settings.versionId == installedId;
     const char* result = complete ? (recorded ? "complete, and its id is recorded"
                                               : "complete; its id is not recorded yet")
                                   : (recorded ? "PARTIAL, and its id was recorded over it"
@@ -74,9 +79,9 @@ int RunVerify(int argc, char** argv) {
         JsonWriter json;
         json.BeginObject();
         json.Key("package");
-        json.String(package.folder);
+        json.String(package.updatePath);
         json.Key("packageId");
-        json.String(package.packageId);
+        json.String(package.settings.versionId);
         json.Key("install");
         json.String(install);
         json.Key("installedId");
@@ -105,8 +110,8 @@ int RunVerify(int argc, char** argv) {
         json.EndObject();
         std::printf("%s\n", json.Text().c_str());
     } else {
-        std::printf("%-10s %s   verid %s\n", "package:", package.folder.GetString(),
-                    package.packageId.GetString());
+        std::printf("%-10s %s   verid %s\n", "package:", package.updatePath.GetString(),
+                    package.settings.versionId.GetString());
         std::printf("%-10s %s   installed verid %s\n", "install:", install.GetString(),
                     installedId.GetString());
         std::printf("%-10s %zu delivered, %d equal, %zu differ\n", "files:", delivered.size(),

@@ -102,8 +102,7 @@ FolderResult DiskActions::EnsureFolder(const CString& folder, unsigned long& err
             return FolderResult::Existed;
         }
     } else {
-        const DWORD attributes = GetFileAttributesA(folder);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (IsFolder(folder))
             return FolderResult::Existed;
     }
     if (!FullPathFits(bare, kMaxNewFolderBytes))
@@ -186,7 +185,7 @@ FileResult DiskActions::CopyThroughTemporary(const Source& source, const CString
         RemoveTempCopy(temp);
         return Failed(CopyFailure::NotAsSigned);
     }
-    if (existed && lstrcmpiA(destination, m_runningLauncher) == 0)
+    if (existed && SamePath(destination, m_runningLauncher))
         return ReplaceRunningLauncher(temp, destination);
     if (MoveFileExA(temp, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Arrived(existed);

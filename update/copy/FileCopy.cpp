@@ -16,7 +16,7 @@ SkipReason ReasonToSkip(const CString& source, const CString& destination, const
         return SkipReason::PathTooLong;
     if (IsCopyTempName(LastPathComponent(destination)))
         return SkipReason::TemporaryName;
-    if (!walk.keptFile.IsEmpty() && lstrcmpiA(destination, walk.keptFile) == 0)
+    if (!walk.keptFile.IsEmpty() && SamePath(destination, walk.keptFile))
         return SkipReason::KeptSettings;
     return SkipReason::None;
 }

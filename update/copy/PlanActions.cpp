@@ -23,11 +23,10 @@ void PlanActions::AssumeFolder(const CString& folder) {
 }
 
 FolderResult PlanActions::EnsureFolder(const CString& folder, unsigned long& error) {
-    const DWORD attributes = GetFileAttributesA(folder);
-    if ((attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) ||
-        IsPlannedFolder(folder))
+    const PathKind kind = KindOf(folder);
+    if (kind == PathKind::Folder || IsPlannedFolder(folder))
         return FolderResult::Existed;
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (kind != PathKind::Missing) {
         error = ERROR_ALREADY_EXISTS;
         return FolderResult::Failed;
     }
@@ -39,9 +38,9 @@ FolderResult PlanActions::EnsureFolder(const CString& folder, unsigned long& err
 }
 
 FileResult PlanActions::Copy(const CString& source, const CString& destination) {
-    const DWORD attributes = GetFileAttributesA(destination);
-    const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
-    if ((existed && (attributes & FILE_ATTRIBUTE_DIRECTORY)) || IsPlannedFolder(destination))
+    const PathKind kind = KindOf(destination);
+    const bool existed = kind != PathKind::Missing;
+    if (kind == PathKind::Folder || IsPlannedFolder(destination))
         return {CopyStep::FileFailed, CopyFailure::DestinationIsFolder, 0};
     FileState from;
     if (!ReadFileState(source, from))

@@ -109,11 +109,6 @@ bool SearchFailed(DWORD error) {
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES;
 }
 
-bool FolderExists(const CString& folder) {
-    const DWORD attributes = GetFileAttributesA(folder);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Pre-order descent: the folder is made, its files are copied, then each
 // sub-folder's whole tree in turn. A sub-folder that is one of the folders
 // being copied already (a link back up) is passed over, so link loops end.
@@ -139,7 +134,7 @@ void CopyTree(const CString& sourceFolder, const CString& targetFolder, const An
     CStringArray folderNames;
     if (ListFolder(pattern, searchFolder, fileNames, folderNames) == 0) {
         const DWORD error = GetLastError();
-        if (searchFolder.IsEmpty() && SearchFailed(error) && FolderExists(sourceFolder))
+        if (searchFolder.IsEmpty() && SearchFailed(error) && IsFolder(sourceFolder))
             Record(walk, CopyStep::ListFailed, sourceFolder, SkipReason::None, error);
         return;
     }

@@ -3,9 +3,10 @@
 #include <cstring>
 #include <string>
 
-const char kLogBlockStart[] = "==== ";
-
 namespace {
+
+// Every block begins with this, at the start of a line.
+const char kLogBlockStart[] = "==== ";
 
 const char kLineEnd[] = "\r\n";
 

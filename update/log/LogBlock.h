@@ -24,8 +24,6 @@ using ErrorText = CString (*)(unsigned long error);
 constexpr int kLogStepLines = 1000;
 // A log file stays below this size.
 constexpr int kLogLimitBytes = 1024 * 1024;
-// Every block begins with this, at the start of a line.
-extern const char kLogBlockStart[];
 
 // One block: the header, every list entry with what each of its steps did
 // (copied, replaced, skipped and why, failed and the system's reason), the

@@ -3,7 +3,6 @@
 #include "system/Handle.h"
 #include "system/ModulePath.h"
 #include "system/PathStrings.h"
-#include "settings/UpdateSettings.h"
 
 #include <windows.h>
 
@@ -87,8 +86,8 @@ bool WriteAll(HANDLE file, const char* data, int length) {
            written == static_cast<DWORD>(length);
 }
 
-} // namespace
-
+// Where the log setting leads: expanded, and relative to launcherFolder
+// unless absolute. Empty for an empty setting.
 CString ResolveLogPath(const CString& setting, const CString& launcherFolder) {
     if (setting.IsEmpty())
         return setting;
@@ -99,9 +98,11 @@ CString ResolveLogPath(const CString& setting, const CString& launcherFolder) {
     return absolute ? path : JoinPath(launcherFolder, path);
 }
 
-void WriteUpdateLog(const CString& launcherFolder, const CString& installedSettings,
-                    LogHeader header, const CopyReport& report, const RunVerdict& verdict) {
-    const CString path = ResolveLogPath(ReadLogSetting(installedSettings), launcherFolder);
+} // namespace
+
+void WriteUpdateLog(const CString& launcherFolder, const CString& logSetting, LogHeader header,
+                    const CopyReport& report, const RunVerdict& verdict) {
+    const CString path = ResolveLogPath(logSetting, launcherFolder);
     if (path.IsEmpty())
         return;
     header.time = LocalTime();

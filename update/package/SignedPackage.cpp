@@ -2,10 +2,9 @@
 
 #include "crypto/Base64.h"
 #include "crypto/Ecdsa.h"
-#include "crypto/Sha256.h"
+#include "system/PathStrings.h"
+#include "update/package/FileArrival.h"
 #include "system/TextFile.h"
-
-#include <windows.h>
 
 namespace {
 
@@ -20,24 +19,21 @@ PackageCheck Refused(const CString& refusal) {
 
 } // namespace
 
-bool SignedFiles::Inside(const CString& source) const {
-    const int length = m_updatePath.GetLength();
-    return source.GetLength() > length && lstrcmpiA(source.Left(length), m_updatePath) == 0;
-}
-
 const ManifestFile* SignedFiles::SignedEntry(const CString& source) const {
-    return Inside(source) ? m_manifest.Find(source.Mid(m_updatePath.GetLength())) : nullptr;
+    CString relative;
+    return RelativePath(source, m_updatePath, relative) ? m_manifest.Find(relative) : nullptr;
 }
 
 bool SignedFiles::Matches(const ManifestFile& signedFile, const CString& copy) {
-    Sha256Digest digest;
-    unsigned long long size = 0;
-    return HashFile(copy, digest, size) && size == signedFile.size &&
-           HexOf(digest) == signedFile.sha256;
+    FileContent expected;
+    expected.size = signedFile.size;
+    expected.sha256 = signedFile.sha256;
+    return JudgeArrival(copy, expected) == Arrival::Whole;
 }
 
 CString SignedFiles::Refusal(const CString& source) const {
-    if (!Inside(source))
+    CString relative;
+    if (!RelativePath(source, m_updatePath, relative))
         return source + " lies outside the update folder";
     const ManifestFile* signedFile = SignedEntry(source);
     if (signedFile == nullptr)
@@ -52,9 +48,9 @@ bool SignedFiles::Holds(const CString& source, const CString& copy) const {
     return signedFile != nullptr && Matches(*signedFile, copy);
 }
 
-PackageCheck CheckSignedPackage(const CString& updatePath, const CString& publicKey,
-                                const CString& packageId, const CString& files, const CString& dirs,
+PackageCheck CheckSignedPackage(const Package& package, const CString& publicKey,
                                 const CopyReport& plannedWalk) {
+    const CString& updatePath = package.updatePath;
     Bytes key;
     if (!Base64Decode(publicKey, key) || key.size() != 65)
         return Refused("the installed publickey is not a public key");
@@ -71,9 +67,10 @@ PackageCheck CheckSignedPackage(const CString& updatePath, const CString& public
     if (!EcdsaVerify(key, signedText.GetString(), static_cast<size_t>(signedText.GetLength()),
                      signatureBytes))
         return Refused("the package's signature does not verify with the installed public key");
-    if (!(check.manifest.versionId == packageId))
+    if (!(check.manifest.versionId == package.settings.versionId))
         return Refused("the package's id differs from the signed one");
-    if (!(check.manifest.files == files) || !(check.manifest.dirs == dirs))
+    if (!(check.manifest.files == package.settings.files) ||
+        !(check.manifest.dirs == package.settings.dirs))
         return Refused("the package's lists differ from the signed ones");
     const SignedFiles signedFiles(updatePath, check.manifest);
     for (const CopyEvent& event : plannedWalk.Events()) {

@@ -8,6 +8,7 @@
 #include "framework/CString.h"
 #include "update/copy/CopyReport.h"
 #include "update/copy/DiskActions.h"
+#include "update/package/Package.h"
 #include "update/package/PackageManifest.h"
 
 // The files of a signed package, by their names in the update folder.
@@ -21,7 +22,6 @@ public:
     CString Refusal(const CString& source) const;
 
 private:
-    bool Inside(const CString& source) const;
     // What was signed for source, a path in the update folder; null when
     // nothing was.
     const ManifestFile* SignedEntry(const CString& source) const;
@@ -37,9 +37,8 @@ struct PackageCheck {
     PackageManifest manifest;
 };
 
-// The package in updatePath, with the id and lists the run read and the
-// walk it would make (recorded, not carried out), against its signature
-// file and the installed public key (base64).
-PackageCheck CheckSignedPackage(const CString& updatePath, const CString& publicKey,
-                                const CString& packageId, const CString& files, const CString& dirs,
+// The package, with the id and lists the run read and the walk it would
+// make (recorded, not carried out), against its signature file and the
+// installed public key (base64).
+PackageCheck CheckSignedPackage(const Package& package, const CString& publicKey,
                                 const CopyReport& plannedWalk);

@@ -43,3 +43,13 @@ CStringArray SplitUpdateList(const char* value, int bound, char* buffer, int buf
     }
     return entries;
 }
+
+CStringArray SplitFileList(const CString& files) {
+    char workBuffer[kUpdateListBufferSize];
+    return SplitUpdateList(files, kFileListBound, workBuffer, sizeof(workBuffer));
+}
+
+CStringArray SplitFolderList(const CString& dirs) {
+    char workBuffer[kUpdateListBufferSize];
+    return SplitUpdateList(dirs, kFolderListBound, workBuffer, sizeof(workBuffer));
+}

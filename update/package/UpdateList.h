@@ -17,3 +17,7 @@ const int kFolderListBound = 1022;
 // entries are skipped. An entry that the bound cuts short is dropped, so that
 // only names as written are used.
 CStringArray SplitUpdateList(const char* value, int bound, char* buffer, int bufferSize);
+
+// The entries of a "files" value, and of a "dirs" value, as the run takes them.
+CStringArray SplitFileList(const CString& files);
+CStringArray SplitFolderList(const CString& dirs);

@@ -1,34 +1,31 @@
 #include "update/run/UpdateCheck.h"
 
-#include "settings/UpdateSettings.h"
 #include "update/copy/DiskActions.h"
-#include "update/run/RunVerdict.h"
 #include "update/log/LogFile.h"
+#include "update/package/Package.h"
+#include "update/run/RunVerdict.h"
 #include "update/run/UpdateRun.h"
 
-void RunUpdateCheck(const CString& launcherFolder, const CString& installedSettings) {
+void RunUpdateCheck(const CString& launcherFolder, const InstalledSettings& installed) {
     // A launcher that an earlier update moved aside goes once it no longer
     // runs, as do copies of a run that was cut short.
     RemoveLeftovers(launcherFolder);
 
-    // "none" is what a missing package settings file or key reads as.
-    const CString packageId = ReadPackageVersionId(installedSettings);
-    if (packageId == "none")
+    const Package package = ReadPackage(installed.updatePath);
+    if (DecideUpdate(package, installed.versionId) != UpdateDecision::Runs)
         return;
-    // Equality only: an older or merely different id updates as a newer one.
-    const CString installedId = ReadInstalledVersionId(installedSettings);
-    if (packageId == installedId)
-        return;
-    const UpdateRunResult run = RunAutomatedUpdate(launcherFolder, installedSettings);
+    const UpdateRunResult run = RunAutomatedUpdate(launcherFolder, installed, package);
     // Only a run that landed whole is recorded; any other is repeated at the
-    // next start, and with the rest in place it then finishes.
+    // next start, and with the rest in place it then finishes. The id recorded
+    // is the one the run was decided, checked and copied for.
+    const CString& packageId = package.settings.versionId;
     const RunVerdict verdict = JudgeRun(packageId, run.report, run.packageIdAfter, run.refusal);
     if (verdict.complete)
-        WriteInstalledVersionId(installedSettings, packageId);
+        WriteInstalledVersionId(run.installedAfter, packageId);
 
     LogHeader header;
-    header.updatePath = run.updatePath;
-    header.installedId = installedId;
+    header.updatePath = installed.updatePath;
+    header.installedId = installed.versionId;
     header.packageId = packageId;
-    WriteUpdateLog(launcherFolder, installedSettings, header, run.report, verdict);
+    WriteUpdateLog(launcherFolder, run.installedAfter.log, header, run.report, verdict);
 }

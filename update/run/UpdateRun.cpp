@@ -3,14 +3,12 @@
 #include "system/MessagePump.h"
 #include "system/ModulePath.h"
 #include "system/WorkerThread.h"
-#include "settings/UpdateSettings.h"
 #include "update/copy/DiskActions.h"
 #include "update/box/DlgUpdateBox.h"
 #include "update/package/SignedPackage.h"
-#include "update/package/PackageWalk.h"
-#include "update/copy/PlanActions.h"
 #include "update/run/RunProgress.h"
 #include "update/package/UpdateList.h"
+#include "system/FileInfo.h"
 
 #include <exception>
 #include <memory>
@@ -20,95 +18,80 @@ namespace {
 // Everything the run does after the box has painted, on a thread of its own.
 struct CopyJob {
     const CString& launcherFolder;
-    const CString& installedSettings;
+    const InstalledSettings& installed;
+    const Package& package;
     RunProgress& progress;
     UpdateRunResult result;
     std::exception_ptr failure;
 };
 
-CStringArray FileEntries(const CString& fileList) {
-    char workBuffer[kUpdateListBufferSize];
-    return SplitUpdateList(fileList, kFileListBound, workBuffer, sizeof(workBuffer));
-}
-
-CStringArray FolderEntries(const CString& folderList) {
-    char workBuffer[kUpdateListBufferSize];
-    return SplitUpdateList(folderList, kFolderListBound, workBuffer, sizeof(workBuffer));
-}
-
-// What the run will copy: the same walk, recording instead of copying.
-struct QuickListing {
-    CopyReport report;
-    unsigned long long bytes = 0;
+// What tells whether the installed settings file was replaced, by whatever
+// name the walk reached it.
+struct FileStamp {
+    bool exists = false;
+    FileState state;
 };
 
-QuickListing ListPackage(const CopyJob& job, const CString& updatePath, const CStringArray& files,
-                         const CStringArray& folders, bool skipUnchanged) {
-    QuickListing listing;
-    PlanActions plan(skipUnchanged);
-    CopyWalk walk{plan, listing.report};
-    CopyFileEntries(files, updatePath, job.launcherFolder, walk);
-    CopyFolderEntries(folders, updatePath, job.launcherFolder, walk);
-    listing.bytes = plan.Bytes();
-    return listing;
+FileStamp StampOf(const CString& path) {
+    FileStamp stamp;
+    stamp.exists = ReadFileState(path, stamp.state);
+    return stamp;
+}
+
+bool operator==(const FileStamp& left, const FileStamp& right) {
+    return left.exists == right.exists && (!left.exists || left.state == right.state);
 }
 
 void CopyPackage(CopyJob& job) {
+    const Package& package = job.package;
+    const InstalledSettings& installed = job.installed;
     UpdateRunResult& result = job.result;
-    // Read once: the folder entries below still come from this folder even
-    // when the files have replaced the installed settings.
-    result.updatePath = ReadUpdatePath(job.installedSettings);
-    const KeptSettings kept = ReadKeptSettings(job.installedSettings);
-    const bool skipUnchanged = ReadPackageSkipUnchanged(job.installedSettings);
-    // The package's lists as the run starts: the files list is read once and
-    // serves the listing and the copy; the folder list is read again after
-    // the files, which may have brought another update folder.
-    const CString fileList = ReadPackageFileList(job.installedSettings);
-    const CString folderList = ReadPackageFolderList(job.installedSettings);
-    const CStringArray files = FileEntries(fileList);
-    const QuickListing listing =
-        ListPackage(job, result.updatePath, files, FolderEntries(folderList), skipUnchanged);
-    job.progress.SetTotal(listing.bytes);
+    result.installedAfter = installed;
+    const FileStamp installedStamp = StampOf(installed.file);
+    // What the run will copy: the same walk, recording instead of copying.
+    const PackagePlan plan = PlanPackage(package, job.launcherFolder);
+    job.progress.SetTotal(plan.bytes);
 
     DiskOptions options;
-    options.skipUnchanged = skipUnchanged;
+    options.skipUnchanged = package.settings.skipUnchanged;
     options.progress = &job.progress;
     // With a public key installed, only a package that its signature covers
     // whole is applied, and every copy is checked again before it replaces
     // anything. The installed settings, which hold the key, stay as they are.
-    const CString publicKey = ReadPublicKeySetting(job.installedSettings);
     PackageCheck check;
-    if (!publicKey.IsEmpty()) {
-        check = CheckSignedPackage(result.updatePath, publicKey,
-                                   ReadPackageVersionIdAt(result.updatePath), fileList, folderList,
-                                   listing.report);
+    if (!installed.publicKey.IsEmpty()) {
+        check = CheckSignedPackage(package, installed.publicKey, plan.report);
         if (!check.accepted) {
             result.refusal = check.refusal;
-            result.packageIdAfter = ReadPackageVersionIdAt(result.updatePath);
+            result.packageIdAfter = ReadPackageVersionId(package.updatePath);
             return;
         }
     }
-    const SignedFiles signedFiles(result.updatePath, check.manifest);
+    const SignedFiles signedFiles(package.updatePath, check.manifest);
     if (check.accepted)
         options.verifier = &signedFiles;
     DiskActions actions(GetModulePath(), options);
-    CopyWalk walk{actions, result.report, check.accepted ? job.installedSettings : CString()};
-    CopyFileEntries(files, result.updatePath, job.launcherFolder, walk);
+    CopyWalk walk{actions, result.report, check.accepted ? installed.file : CString()};
+    WalkFileEntries(package, job.launcherFolder, walk);
 
     // A package may bring the installed settings file and with it another
     // update folder, but never cut the launcher off from all updates or
     // silence its log: what the new file lacks of those comes back at once.
-    RestoreKeptSettings(job.installedSettings, kept);
+    if (!(StampOf(installed.file) == installedStamp)) {
+        RestoreKeptSettings(installed);
+        result.installedAfter = ReadInstalledSettings(installed.file);
+    }
 
     // Only now: the files just copied may have brought a new installed
-    // settings file, and with it another package settings file. A package
-    // gone meanwhile has no folder list to read (its default "none" would
-    // make a folder of that name); the run is then left unfinished.
-    if (PackageSettingsReachable(job.installedSettings))
-        CopyFolderEntries(FolderEntries(ReadPackageFolderList(job.installedSettings)),
-                          result.updatePath, job.launcherFolder, walk);
+    // settings file, and with it another package settings file, whose folder
+    // list is taken from the folder the files came from. A package gone
+    // meanwhile has no folder list to read (its default would make a folder
+    // of that name); the run is then left unfinished.
+    CString dirs;
+    if (ReadPackageFolderList(result.installedAfter.updatePath, dirs))
+        WalkFolderEntries(package, SplitFolderList(dirs), job.launcherFolder, walk);
 
-    result.packageIdAfter = ReadPackageVersionIdAt(result.updatePath);
+    result.packageIdAfter = ReadPackageVersionId(package.updatePath);
 }
 
 void RunCopyJob(void* argument) {
@@ -134,13 +117,13 @@ void RefreshBox(void* argument) {
 } // namespace
 
 UpdateRunResult RunAutomatedUpdate(const CString& launcherFolder,
-                                   const CString& installedSettings) {
+                                   const InstalledSettings& installed, const Package& package) {
     std::unique_ptr<CDlgUpdateBox> box(new CDlgUpdateBox());
     // Lets the box paint before the first copy.
     PumpMessagesFor(250);
 
     RunProgress progress(GetCurrentThreadId(), launcherFolder);
-    CopyJob job{launcherFolder, installedSettings, progress, {}, nullptr};
+    CopyJob job{launcherFolder, installed, package, progress, {}, nullptr};
     {
         // The copy runs beside, the box keeps answering meanwhile.
         CWorkerThread worker;

@@ -3,17 +3,22 @@
 // version id differs from the installed one.
 
 #include "framework/CString.h"
+#include "settings/InstalledSettings.h"
 #include "update/copy/CopyReport.h"
+#include "update/package/Package.h"
 
 struct UpdateRunResult {
-    CString updatePath;     // the update folder the run copied from
     CopyReport report;      // every step of the copy
-    CString packageIdAfter; // that folder's package id, read again after the copy
+    CString packageIdAfter; // the package's id, read again after the copy
     CString refusal;        // why the package was not applied at all, if it was not
+    // The installed settings as the run leaves them: read again when the
+    // package replaced their file.
+    InstalledSettings installedAfter;
 };
 
 // Shows the progress box, copies every "files" entry and then every "dirs"
-// entry of the package from the update folder into launcherFolder (with a
-// trailing backslash), and deletes the box. A copy that fails is passed over
-// and recorded in the result.
-UpdateRunResult RunAutomatedUpdate(const CString& launcherFolder, const CString& installedSettings);
+// entry of package into launcherFolder (with a trailing backslash), and
+// deletes the box. A copy that fails is passed over and recorded in the
+// result.
+UpdateRunResult RunAutomatedUpdate(const CString& launcherFolder,
+                                   const InstalledSettings& installed, const Package& package);

@@ -1,0 +1,46 @@
+#include "settings/InstalledSettings.h"
+
+#include "settings/Profile.h"
+#include "settings/SettingsFile.h"
+#include "system/PathStrings.h"
+
+namespace {
+
+constexpr unsigned long kUpdatePathCapacity = 260;
+constexpr unsigned long kVersionIdCapacity = kVersionIdLimit + 1;
+constexpr unsigned long kTextCapacity = 1024;
+
+} // namespace
+
+CString InstalledSettingsPath(const CString& launcherFolder) {
+    return JoinPath(launcherFolder, kSettingsFileName);
+}
+
+InstalledSettings ReadInstalledSettings(const CString& file) {
+    InstalledSettings settings;
+    settings.file = file;
+    settings.hasUpdatePath = HasProfileKey(file, "updatepath");
+    if (settings.hasUpdatePath)
+        settings.updatePathAsWritten =
+            ReadProfileValue(file, "updatepath", "", kUpdatePathCapacity);
+    settings.updatePath = settings.updatePathAsWritten.IsEmpty()
+                              ? CString()
+                              : AddTrailingBackslash(settings.updatePathAsWritten);
+    settings.versionId = ReadProfileValue(file, "verid", kNoValue, kVersionIdCapacity);
+    settings.publicKey = ReadProfileValue(file, "publickey", "", kTextCapacity);
+    settings.hasLog = HasProfileKey(file, "log");
+    if (settings.hasLog)
+        settings.log = ReadProfileValue(file, "log", "", kTextCapacity);
+    return settings;
+}
+
+void WriteInstalledVersionId(const InstalledSettings& settings, const CString& versionId) {
+    WriteProfileValue(settings.file, "verid", versionId);
+}
+
+void RestoreKeptSettings(const InstalledSettings& kept) {
+    if (kept.hasUpdatePath && !HasProfileKey(kept.file, "updatepath"))
+        WriteProfileValue(kept.file, "updatepath", kept.updatePathAsWritten);
+    if (kept.hasLog && !HasProfileKey(kept.file, "log"))
+        WriteProfileValue(kept.file, "log", kept.log);
+}

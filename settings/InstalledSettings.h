@@ -1,0 +1,36 @@
+#pragma once
+// The installed options.ini beside the launcher, read once into a value that
+// holds every key the launcher knows; written back key by key, by name.
+
+#include "framework/CString.h"
+
+// The installed settings file of a launcher in launcherFolder.
+CString InstalledSettingsPath(const CString& launcherFolder);
+
+struct InstalledSettings {
+    CString file; // where they were read from, and are written to
+    // "updatepath", ending in a backslash when not empty; empty when missing.
+    CString updatePath;
+    // "verid", or kNoValue.
+    CString versionId;
+    // "publickey" (base64); empty when missing: packages then apply unsigned.
+    CString publicKey;
+    // "log" as written; empty when missing.
+    CString log;
+
+    // Whether the file names "updatepath" and "log" itself, and the former as
+    // written: a package that replaces the file must not drop them.
+    bool hasUpdatePath = false;
+    CString updatePathAsWritten;
+    bool hasLog = false;
+};
+
+InstalledSettings ReadInstalledSettings(const CString& file);
+
+// Records the installed "verid"; the outcome is not examined.
+void WriteInstalledVersionId(const InstalledSettings& settings, const CString& versionId);
+
+// Writes back each key that kept names and the file no longer has: what keeps
+// a launcher reachable and its runs told. A key that the file names itself,
+// empty or not, stays as it is.
+void RestoreKeptSettings(const InstalledSettings& kept);

@@ -1,0 +1,17 @@
+#pragma once
+// The profile functions behind both settings files, for settings/ alone:
+// values of the one section, read with the capacity the caller gives.
+
+#include "framework/CString.h"
+
+// Enough for any value a person writes by hand.
+constexpr unsigned long kRawValueCapacity = 64 * 1024;
+
+// The value of key, or defaultValue when it is missing; at most capacity - 1
+// bytes of it.
+CString ReadProfileValue(const CString& file, const char* key, const char* defaultValue,
+                         unsigned long capacity);
+// The profile functions tell a missing key only by listing the section's keys.
+bool HasProfileKey(const CString& file, const char* key);
+// False when the file could not be written.
+bool WriteProfileValue(const CString& file, const char* key, const CString& value);

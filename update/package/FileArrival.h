@@ -1,0 +1,22 @@
+#pragma once
+// The one judgement of whether a file holds what was meant to arrive: its
+// size, then its SHA-256. The run checks copies of signed packages with it,
+// the publishers' tool checks installs.
+
+#include "framework/CString.h"
+
+struct FileContent {
+    unsigned long long size = 0;
+    CString sha256; // lower-case hexadecimal
+};
+
+// The content of the file at path; false when it cannot be read.
+bool ReadFileContent(const CString& path, FileContent& content);
+
+enum class Arrival {
+    Whole,
+    Missing,       // no file at path, or one that cannot be read
+    DiffersInSize, // told without reading the file
+    Differs,
+};
+Arrival JudgeArrival(const CString& path, const FileContent& expected);
