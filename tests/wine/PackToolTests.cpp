@@ -317,14 +317,90 @@ TEST_F(PackTool, VerifyTellsCompleteFromPartialAndTampered) {
         << run.output;
 }
 
+// File names are in the system's code page inside loader-pack; its JSON
+// carries them in UTF-8.
+TEST_F(PackTool, JsonCarriesNamesInUtf8) {
+    const wchar_t wide[] = L"caf\u00e9.txt";
+    char name[32] = "";
+    BOOL lost = FALSE;
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, name, sizeof(name), nullptr,
+                            &lost) == 0 ||
+        lost)
+        GTEST_SKIP() << "the system's code page has no e with an acute accent";
+    MakeTree(package.Path(), {name});
+    WritePackageSettings("verid=2\r\nfiles=*.txt\r\ndirs=");
+    WriteInstalledSettings(package.Path(), "1");
+    const std::string utf8 = "caf\xC3\xA9.txt";
+
+    const PackRun plan =
+        Pack("plan " + Quoted(package.Path()) + " " + Quoted(install.Path()) + " --json");
+    EXPECT_EQ(plan.exitCode, 0u) << plan.output;
+    EXPECT_NE(plan.output.find(R"({"step":"new","path":")" + utf8 + R"(","source":")"),
+              std::string::npos)
+        << plan.output;
+    RunLoader("utf8");
+    const PackRun verify =
+        Pack("verify " + Quoted(package.Path()) + " " + Quoted(install.Path()) + " --json");
+    EXPECT_EQ(verify.exitCode, 0u) << verify.output;
+    ASSERT_TRUE(DeleteFileA((install / name).c_str()));
+    const PackRun missing =
+        Pack("verify " + Quoted(package.Path()) + " " + Quoted(install.Path()) + " --json");
+    EXPECT_NE(missing.output.find(R"({"path":")" + utf8 + R"(","what":"missing"})"),
+              std::string::npos)
+        << missing.output;
+}
+
+// Bad usage ends with 2 and shows how the command is used; asking for help
+// shows it and ends with 0.
 TEST_F(PackTool, BadUsageEndsWithTwo) {
-    for (const char* arguments : {"", "nothing", "lint", "plan onlyone", "lint a --unknown",
-                                  "publish a b --keep 0", "publish a b --verid"}) {
-        SCOPED_TRACE(arguments);
-        EXPECT_EQ(Pack(arguments).exitCode, 2u);
+    const struct {
+        const char* arguments;
+        const char* shown; // in the output
+    } bad[] = {
+        {"", "Usage: loader-pack [OPTIONS] COMMAND"},
+        {"nothing", "no command nothing"},
+        {"lint", "Usage: loader-pack lint [OPTIONS] PACKAGE_FOLDER"},
+        {"plan onlyone", "Usage: loader-pack plan [OPTIONS] PACKAGE_FOLDER INSTALL_FOLDER"},
+        {"plan a b c", "Usage: loader-pack plan"},
+        {"lint a --unknown", "Usage: loader-pack lint"},
+        {"lint a --install-folder", "Usage: loader-pack lint"},
+        {"publish a b --keep 0", "Usage: loader-pack publish"},
+        {"publish a b --keep two", "Usage: loader-pack publish"},
+        {"publish a b --verid", "Usage: loader-pack publish"},
+        {"keygen", "Usage: loader-pack keygen"},
+        {"help nothing", "no command nothing"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.arguments);
+        const PackRun run = Pack(c.arguments);
+        EXPECT_EQ(run.exitCode, 2u) << run.output;
+        EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
     }
-    EXPECT_EQ(Pack("--help").exitCode, 0u);
-    EXPECT_EQ(Pack("plan --help").exitCode, 0u);
+    const struct {
+        const char* arguments;
+        const char* shown;
+    } help[] = {
+        {"--help", "Usage: loader-pack [OPTIONS] COMMAND"},
+        {"help", "Usage: loader-pack [OPTIONS] COMMAND"},
+        {"plan --help", "Usage: loader-pack plan"},
+        {"publish a --help", "Usage: loader-pack publish"},
+        {"help verify", "Usage: loader-pack verify"},
+        {"keygen -h", "Usage: loader-pack keygen"},
+    };
+    for (const auto& c : help) {
+        SCOPED_TRACE(c.arguments);
+        const PackRun run = Pack(c.arguments);
+        EXPECT_EQ(run.exitCode, 0u) << run.output;
+        EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+    }
+
+    // A count is decimal: 08 is eight, not a bad octal number.
+    TempFolder source("loader count source");
+    MakeTree(source.Path(), {"a.txt"});
+    EXPECT_EQ(Pack("publish " + Quoted(source.Path()) + " " + Quoted(package.Path()) +
+                   " --keep 08 --json")
+                  .exitCode,
+              0u);
 }
 
 } // namespace

@@ -1,30 +1,46 @@
 #pragma once
-// loader-pack's commands. Each takes its arguments (after the command's
-// name), prints what it found, human-readable or as JSON, and returns the
-// exit code: 0 all is well, 1 it found errors, 2 bad usage.
+// loader-pack's commands, each given what its command line holds (the
+// command line itself is read in PackMain.cpp). Each does its work in one
+// function that returns what it found or did, prints that (text or JSON) in
+// another, and returns the exit code: 0 all is well, 1 it found errors, 2 bad
+// input.
 
-int RunLint(int argc, char** argv);
-int RunPlan(int argc, char** argv);
-int RunPublish(int argc, char** argv);
-int RunVerify(int argc, char** argv);
-int RunKeygen(int argc, char** argv);
+#include <optional>
+#include <string>
 
-// The arguments of one command: positional ones in order, options by name.
-struct Arguments {
+struct LintArguments {
+    std::string packageFolder;
+    std::optional<std::string> installFolder;
     bool json = false;
-    bool help = false;
-    bool bad = false; // an unknown option, or one without its value
-    const char* positional[4] = {};
-    int count = 0;
-    const char* installFolder = nullptr;
-    const char* verid = nullptr;
-    const char* keep = nullptr;
-    const char* key = nullptr;
 };
-// knownOptions: the options with a value that the command takes, such as
-// "--verid", separated by blanks.
-Arguments ParseArguments(int argc, char** argv, const char* knownOptions);
+int RunLint(const LintArguments& arguments);
 
-// True when the arguments ask for help, or are not the command's: usage has
-// then been printed and code set to the exit code.
-bool ShowUsage(const Arguments& arguments, int positionalCount, const char* usage, int& code);
+struct PlanArguments {
+    std::string packageFolder;
+    std::string installFolder;
+    bool json = false;
+};
+int RunPlan(const PlanArguments& arguments);
+
+struct PublishArguments {
+    std::string sourceFolder;
+    std::string updateFolder;
+    std::optional<std::string> verid; // without it, a hash of the content
+    int keep = 2;                     // version folders kept, at least 1
+    std::optional<std::string> keyFile;
+    bool json = false;
+};
+int RunPublish(const PublishArguments& arguments);
+
+struct VerifyArguments {
+    std::string packageFolder;
+    std::string installFolder;
+    bool json = false;
+};
+int RunVerify(const VerifyArguments& arguments);
+
+struct KeygenArguments {
+    std::string keyFile;
+    bool json = false;
+};
+int RunKeygen(const KeygenArguments& arguments);

@@ -3,29 +3,41 @@
 // base64 line, for the "publickey" key of the installed settings.
 #include "tools/pack/Commands.h"
 
+#include "tools/pack/Output.h"
 #include "tools/pack/Signing.h"
 
 #include <cstdio>
 
-const char kKeygenUsage[] =
-    "usage: loader-pack keygen KEYFILE\n"
-    "Makes an ECDSA P-256 key pair: the private key goes to KEYFILE (which must not\n"
-    "exist; keep it to yourself), the public key is printed as one base64 line. Put\n"
-    "it as publickey= in the [update] section of the installed options.ini, and\n"
-    "publish with --key KEYFILE.\n";
+namespace {
 
-int RunKeygen(int argc, char** argv) {
-    const Arguments arguments = ParseArguments(argc, argv, "");
-    int code = 0;
-    if (ShowUsage(arguments, 1, kKeygenUsage, code))
-        return code;
+struct Generated {
+    Failure failure;
+    CString keyFile;
     CString publicKey;
+};
+
+Generated Keygen(const KeygenArguments& arguments) {
+    Generated generated;
+    generated.keyFile = arguments.keyFile.c_str();
     CString error;
-    if (!WriteNewKeyFile(arguments.positional[0], publicKey, error)) {
-        std::fprintf(stderr, "loader-pack keygen: %s: %s\n", arguments.positional[0],
-                     error.GetString());
-        return 1;
+    if (!WriteNewKeyFile(generated.keyFile, generated.publicKey, error))
+        generated.failure = {1, generated.keyFile + ": " + error};
+    return generated;
+}
+
+} // namespace
+
+int RunKeygen(const KeygenArguments& arguments) {
+    const Generated generated = Keygen(arguments);
+    if (generated.failure.code != 0)
+        return PrintFailure("keygen", generated.failure);
+    if (arguments.json) {
+        Json json;
+        json["keyFile"] = Utf8(generated.keyFile);
+        json["publicKey"] = Utf8(generated.publicKey);
+        PrintJson(json);
+    } else {
+        std::printf("%s\n", generated.publicKey.GetString());
     }
-    std::printf("%s\n", publicKey.GetString());
     return 0;
 }

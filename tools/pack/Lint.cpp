@@ -1,5 +1,6 @@
 #include "tools/pack/Lint.h"
 
+#include "system/Handle.h"
 #include "system/PathStrings.h"
 #include "settings/InstalledSettings.h"
 #include "settings/PackageSettings.h"
@@ -20,14 +21,13 @@ CString Number(long long value) {
 }
 
 bool StartsWithByteOrderMark(const CString& file) {
-    HANDLE handle = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    const CHandle handle(CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!handle.IsValid())
         return false;
     unsigned char start[3] = {};
     DWORD read = 0;
-    ReadFile(handle, start, sizeof(start), &read, nullptr);
-    CloseHandle(handle);
+    ReadFile(handle.Get(), start, sizeof(start), &read, nullptr);
     return read == 3 && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF;
 }
 

@@ -3,13 +3,20 @@
 #include "tools/pack/Commands.h"
 
 #include "system/PathStrings.h"
-#include "tools/pack/Json.h"
 #include "tools/pack/Lint.h"
+#include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
 
 #include <cstdio>
 
 namespace {
+
+struct Linted {
+    CString package;
+    CString install;
+    std::vector<Finding> findings;
+    int counts[3] = {}; // by severity: errors, warnings, notes
+};
 
 // Where a package is thought to land without --install-folder: a program
 // folder named after the update folder.
@@ -17,65 +24,55 @@ CString TypicalInstallFolder(const CString& packageFolder) {
     return "C:\\Program Files\\" + LastPathComponent(packageFolder);
 }
 
+Linted Lint(const LintArguments& arguments) {
+    Linted linted;
+    linted.package = FullFolder(arguments.packageFolder.c_str());
+    linted.install = arguments.installFolder ? FullFolder(arguments.installFolder->c_str())
+                                             : TypicalInstallFolder(linted.package);
+    linted.findings = LintPackage(linted.package, linted.install);
+    for (const Finding& finding : linted.findings)
+        ++linted.counts[static_cast<int>(finding.severity)];
+    return linted;
+}
+
+void PrintText(const Linted& linted) {
+    std::printf("lint %s (installed in %s)\n", linted.package.GetString(),
+                linted.install.GetString());
+    for (const Finding& finding : linted.findings)
+        std::printf("%-8s %s: %s; the launcher %s\n", SeverityName(finding.severity),
+                    finding.subject.GetString(), finding.problem.GetString(),
+                    finding.consequence.GetString());
+    std::printf("errors: %d, warnings: %d, notes: %d\n", linted.counts[0], linted.counts[1],
+                linted.counts[2]);
+}
+
+Json JsonOf(const Linted& linted) {
+    Json findings = Json::array();
+    for (const Finding& finding : linted.findings) {
+        Json item;
+        item["severity"] = SeverityName(finding.severity);
+        item["subject"] = Utf8(finding.subject);
+        item["problem"] = Utf8(finding.problem);
+        item["launcher"] = Utf8(finding.consequence);
+        findings.push_back(item);
+    }
+    Json json;
+    json["package"] = Utf8(linted.package);
+    json["installFolder"] = Utf8(linted.install);
+    json["findings"] = findings;
+    json["errors"] = linted.counts[0];
+    json["warnings"] = linted.counts[1];
+    json["notes"] = linted.counts[2];
+    return json;
+}
+
 } // namespace
 
-const char kLintUsage[] =
-    "usage: loader-pack lint PACKAGE_FOLDER [--install-folder PATH] [--json]\n"
-    "The pitfalls of a package: errors, warnings and notes, each with what\n"
-    "the launcher will do. Paths are checked for the 259-byte limit under\n"
-    "PATH (default: C:\\Program Files\\ and the package folder's name).\n"
-    "Exit code 1 when it finds errors.\n";
-
-int RunLint(int argc, char** argv) {
-    const Arguments arguments = ParseArguments(argc, argv, "--install-folder");
-    int code = 0;
-    if (ShowUsage(arguments, 1, kLintUsage, code))
-        return code;
-    const CString package = FullFolder(arguments.positional[0]);
-    const CString install = arguments.installFolder != nullptr ? FullFolder(arguments.installFolder)
-                                                               : TypicalInstallFolder(package);
-    const std::vector<Finding> findings = LintPackage(package, install);
-    int counts[3] = {};
-    for (const Finding& finding : findings)
-        ++counts[static_cast<int>(finding.severity)];
-
-    if (arguments.json) {
-        JsonWriter json;
-        json.BeginObject();
-        json.Key("package");
-        json.String(package);
-        json.Key("installFolder");
-        json.String(install);
-        json.Key("findings");
-        json.BeginArray();
-        for (const Finding& finding : findings) {
-            json.BeginObject();
-            json.Key("severity");
-            json.String(SeverityName(finding.severity));
-            json.Key("subject");
-            json.String(finding.subject);
-            json.Key("problem");
-            json.String(finding.problem);
-            json.Key("launcher");
-            json.String(finding.consequence);
-            json.EndObject();
-        }
-        json.EndArray();
-        json.Key("errors");
-        json.Number(counts[0]);
-        json.Key("warnings");
-        json.Number(counts[1]);
-        json.Key("notes");
-        json.Number(counts[2]);
-        json.EndObject();
-        std::printf("%s\n", json.Text().c_str());
-    } else {
-        std::printf("lint %s (installed in %s)\n", package.GetString(), install.GetString());
-        for (const Finding& finding : findings)
-            std::printf("%-8s %s: %s; the launcher %s\n", SeverityName(finding.severity),
-                        finding.subject.GetString(), finding.problem.GetString(),
-                        finding.consequence.GetString());
-        std::printf("errors: %d, warnings: %d, notes: %d\n", counts[0], counts[1], counts[2]);
-    }
-    return counts[0] > 0 ? 1 : 0;
+int RunLint(const LintArguments& arguments) {
+    const Linted linted = Lint(arguments);
+    if (arguments.json)
+        PrintJson(JsonOf(linted));
+    else
+        PrintText(linted);
+    return linted.counts[0] > 0 ? 1 : 0;
 }

@@ -1,90 +1,174 @@
 // loader-pack: lint, plan, publish and verify update packages of the
-// launcher. Each command says more with --help.
+// launcher. The command line is read here, through CLI11: a command is a
+// subcommand with its arguments, options and help, and a callback that runs it.
 #include "tools/pack/Commands.h"
 
 #include "framework/SystemCodePage.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
-const char kUsage[] =
-    "usage: loader-pack COMMAND ... [--json]\n"
-    "  lint PACKAGE_FOLDER [--install-folder PATH]   the pitfalls of a package\n"
-    "  plan PACKAGE_FOLDER INSTALL_FOLDER            what the launcher would do there\n"
-    "  publish SOURCE_FOLDER UPDATE_FOLDER [--verid ID] [--keep N] [--key KEYFILE]\n"
-    "                                                publish a package in one step\n"
-    "  verify PACKAGE_FOLDER INSTALL_FOLDER          does the install hold the package?\n"
-    "  keygen KEYFILE                                a key pair for signed packages\n"
-    "Exit code: 0 all is well, 1 errors found, 2 bad usage. COMMAND --help says more.\n";
+const int kBadUsage = 2;
+
+CLI::App* AddCommand(CLI::App& app, const char* name, const char* summary, const char* details) {
+    CLI::App* command = app.add_subcommand(name, summary);
+    command->group("Commands");
+    command->footer(details);
+    return command;
+}
+
+// A positional argument every run of the command needs.
+void AddRequired(CLI::App* command, const char* name, std::string& value, const char* help) {
+    command->add_option(name, value, help)->required()->type_name("");
+}
+
+void AddJson(CLI::App* command, bool& json) {
+    command->add_flag("--json", json, "print the result as one line of JSON");
+}
+
+// A count of 1 or more, read as decimal: CLI11's own conversion would take
+// "010" as octal.
+const CLI::Validator kCount(
+    [](std::string& value) {
+        char* end = nullptr;
+        const unsigned long long count = std::strtoull(value.c_str(), &end, 10);
+        if (value.empty() || value[0] < '0' || value[0] > '9' || *end != '\0' || count < 1 ||
+            count > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
+            return "a count of 1 or more is needed, not " + value;
+        value = std::to_string(count);
+        return std::string();
+    },
+    "");
+
+bool IsCommand(const CLI::App& app, const std::string& name) {
+    for (const CLI::App* command : app.get_subcommands({}))
+        if (command->check_name(name))
+            return true;
+    return false;
+}
+
+// Help for the whole program, or for the command named topic.
+std::string HelpOf(const CLI::App& app, const std::string& topic) {
+    if (topic.empty())
+        return app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+    return app.get_subcommand(topic)->help(app.get_name());
+}
+
+// What was wrong and how the command (or the program) is used, on stderr.
+int BadUsage(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv) {
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    // Without a command, CLI11 would only say that one is required.
+    const std::string problem = !chosen.empty() ? error.what()
+                                : argc > 1      ? std::string("no command ") + argv[1]
+                                                : std::string("a command is needed");
+    const std::string name =
+        chosen.empty() ? app.get_name() : app.get_name() + " " + chosen.front()->get_name();
+    std::fprintf(stderr, "%s: %s\n%s", name.c_str(), problem.c_str(), app.help().c_str());
+    return kBadUsage;
+}
 
 } // namespace
 
-Arguments ParseArguments(int argc, char** argv, const char* knownOptions) {
-    Arguments arguments;
-    const std::string known = std::string(" ") + knownOptions + " ";
-    for (int i = 0; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--json") {
-            arguments.json = true;
-        } else if (argument == "--help" || argument == "-h") {
-            arguments.help = true;
-        } else if (argument.rfind("--", 0) == 0) {
-            if (known.find(" " + argument + " ") == std::string::npos || i + 1 >= argc) {
-                arguments.bad = true;
-                continue;
-            }
-            const char* value = argv[++i];
-            if (argument == "--install-folder")
-                arguments.installFolder = value;
-            else if (argument == "--verid")
-                arguments.verid = value;
-            else if (argument == "--keep")
-                arguments.keep = value;
-            else if (argument == "--key")
-                arguments.key = value;
-        } else if (arguments.count < 4) {
-            arguments.positional[arguments.count++] = argv[i];
-        } else {
-            arguments.bad = true;
-        }
-    }
-    return arguments;
-}
-
-bool ShowUsage(const Arguments& arguments, int positionalCount, const char* usage, int& code) {
-    if (!arguments.help && !arguments.bad && arguments.count == positionalCount)
-        return false;
-    std::fputs(usage, arguments.help ? stdout : stderr);
-    code = arguments.help ? 0 : 2;
-    return true;
-}
-
 int main(int argc, char** argv) {
     UseSystemCodePageForSearches();
-    if (argc < 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    const std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
+    CLI::App app("loader-pack: lint, plan, publish and verify update packages of the launcher.",
+                 "loader-pack");
+    // A path that begins with a slash is a path, not an option.
+    app.allow_windows_style_options(false);
+    app.require_subcommand(1);
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    app.footer("Exit code: 0 all is well, 1 errors found, 2 bad usage. COMMAND --help says more.");
+    int code = 0;
+
+    LintArguments lint;
+    CLI::App* command =
+        AddCommand(app, "lint", "The pitfalls of a package",
+                   "The pitfalls of a package: errors, warnings and notes, each with what\n"
+                   "the launcher will do. Paths are checked for the 259-byte limit under\n"
+                   "PATH (default: C:\\Program Files\\ and the package folder's name).\n"
+                   "Exit code 1 when it finds errors.");
+    AddRequired(command, "PACKAGE_FOLDER", lint.packageFolder, "the update folder");
+    command->add_option("--install-folder", lint.installFolder, "where the package would land")
+        ->type_name("PATH");
+    AddJson(command, lint.json);
+    command->callback([&] { code = RunLint(lint); });
+
+    PlanArguments plan;
+    command = AddCommand(app, "plan", "What the launcher would do there",
+                         "What the launcher in INSTALL_FOLDER would do on its next start with\n"
+                         "PACKAGE_FOLDER as its update folder, file by file; nothing is written.\n"
+                         "Exit code 1 when steps of the run would fail.");
+    AddRequired(command, "PACKAGE_FOLDER", plan.packageFolder, "the update folder");
+    AddRequired(command, "INSTALL_FOLDER", plan.installFolder, "the launcher's folder");
+    AddJson(command, plan.json);
+    command->callback([&] { code = RunPlan(plan); });
+
+    PublishArguments publish;
+    command =
+        AddCommand(app, "publish", "Publish a package in one step",
+                   "Copies SOURCE_FOLDER into UPDATE_FOLDER\\<ID>\\, then replaces\n"
+                   "UPDATE_FOLDER\\options.ini in one step with verid=<ID>, files=<ID>\\*\n"
+                   "and an empty dirs. ID defaults to a hash of the content, so the same\n"
+                   "content publishes once. Version folders older than the last N (default\n"
+                   "2) are removed. The published package is linted; exit code 1 when\n"
+                   "publishing failed or the lint found errors. With --key, a signature file\n"
+                   "package.sig beside options.ini covers the id, the lists and every file, for\n"
+                   "launchers that hold the key's public half (see keygen).");
+    AddRequired(command, "SOURCE_FOLDER", publish.sourceFolder, "the release to publish");
+    AddRequired(command, "UPDATE_FOLDER", publish.updateFolder, "the update folder");
+    command->add_option("--verid", publish.verid, "the version id")->type_name("ID");
+    command->add_option("--keep", publish.keep, "version folders kept (default 2)")
+        ->type_name("N")
+        ->transform(kCount);
+    command->add_option("--key", publish.keyFile, "sign with this key of keygen")
+        ->type_name("KEYFILE");
+    AddJson(command, publish.json);
+    command->callback([&] { code = RunPublish(publish); });
+
+    VerifyArguments verify;
+    command = AddCommand(app, "verify", "Does the install hold the package?",
+                         "Compares what the package delivers with what the install folder holds\n"
+                         "(size and SHA-256) and the recorded id. Exit code 1 when the install\n"
+                         "is not complete.");
+    AddRequired(command, "PACKAGE_FOLDER", verify.packageFolder, "the update folder");
+    AddRequired(command, "INSTALL_FOLDER", verify.installFolder, "the launcher's folder");
+    AddJson(command, verify.json);
+    command->callback([&] { code = RunVerify(verify); });
+
+    KeygenArguments keygen;
+    command = AddCommand(
+        app, "keygen", "A key pair for signed packages",
+        "Makes an ECDSA P-256 key pair: the private key goes to KEYFILE (which must not\n"
+        "exist; keep it to yourself), the public key is printed as one base64 line. Put\n"
+        "it as publickey= in the [update] section of the installed options.ini, and\n"
+        "publish with --key KEYFILE.");
+    AddRequired(command, "KEYFILE", keygen.keyFile, "the new private key's file");
+    AddJson(command, keygen.json);
+    command->callback([&] { code = RunKeygen(keygen); });
+
+    std::string topic;
+    command = AddCommand(app, "help", "This help, or a command's", "");
+    command->add_option("COMMAND", topic, "the command")
+        ->type_name("")
+        ->check([&](const std::string& name) {
+            return IsCommand(app, name) ? std::string() : "no command " + name;
+        });
+    command->callback([&] { std::fputs(HelpOf(app, topic).c_str(), stdout); });
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
         return 0;
+    } catch (const CLI::ParseError& error) {
+        return BadUsage(app, error, argc, argv);
     }
-    const struct {
-        const char* name;
-        int (*run)(int, char**);
-    } commands[] = {{"lint", RunLint},
-                    {"plan", RunPlan},
-                    {"publish", RunPublish},
-                    {"verify", RunVerify},
-                    {"keygen", RunKeygen}};
-    for (const auto& c : commands) {
-        if (command == c.name)
-            return c.run(argc - 2, argv + 2);
-    }
-    std::fprintf(stderr, "loader-pack: no command %s\n%s", command.c_str(), kUsage);
-    return 2;
+    return code;
 }

@@ -1,5 +1,6 @@
 #include "tools/pack/Package.h"
 
+#include "framework/FileFind.h"
 #include "system/PathStrings.h"
 #include "settings/InstalledSettings.h"
 
@@ -26,31 +27,28 @@ CString Shown(const CString& path, const CString& installFolder) {
 
 namespace {
 
-void AddTree(const std::string& root, const std::string& relative,
-             std::vector<std::string>& paths) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((root + relative + "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = data.cFileName;
+void AddTree(const CString& root, const CString& relative, std::vector<std::string>& paths) {
+    CFileFind find;
+    BOOL more = find.FindFile(root + relative + "*");
+    while (more) {
+        more = find.FindNextFile();
+        const CString name = find.GetFileName();
         if (name == "." || name == "..")
             continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            paths.push_back(relative + name + "\\");
+        if (find.IsDirectory()) {
+            paths.push_back((relative + name + "\\").GetString());
             AddTree(root, relative + name + "\\", paths);
         } else {
-            paths.push_back(relative + name);
+            paths.push_back((relative + name).GetString());
         }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+    }
 }
 
 } // namespace
 
 std::vector<std::string> ListTree(const CString& root, const CString& relative) {
     std::vector<std::string> paths;
-    AddTree(root.GetString(), relative.GetString(), paths);
+    AddTree(root, relative, paths);
     std::sort(paths.begin(), paths.end());
     return paths;
 }

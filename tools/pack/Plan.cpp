@@ -3,7 +3,7 @@
 // folder, from the walk the launcher itself runs, without writing anything.
 #include "tools/pack/Commands.h"
 
-#include "tools/pack/Json.h"
+#include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
 
 #include <cstdio>
@@ -28,32 +28,32 @@ void PrintList(const char* name, const CString& value, const CStringArray& entri
     std::printf("\n");
 }
 
-void ListJson(JsonWriter& json, const char* name, const CString& value,
-              const CStringArray& entries) {
-    json.Key(name);
-    json.BeginObject();
-    json.Key("value");
-    json.String(value);
-    json.Key("entries");
-    json.BeginArray();
-    for (int i = 0; i < entries.GetSize(); ++i)
-        json.String(entries[i]);
-    json.EndArray();
-    json.EndObject();
+// What plan found: the package at the install, and whether the run happens.
+struct Planned {
+    PackageAtInstall look;
+    bool runs = false;
+    CString verdict;
+};
+
+Planned Plan(const PlanArguments& arguments) {
+    Planned planned;
+    planned.look = LookAt(arguments.packageFolder.c_str(), arguments.installFolder.c_str());
+    const UpdateDecision decision = DecideUpdate(planned.look.package, planned.look.installedId);
+    planned.runs = decision == UpdateDecision::Runs;
+    planned.verdict = DescribeDecision(decision);
+    return planned;
 }
 
-void PrintText(const Package& package, const CString& install, const CString& installedId,
-               const CString& verdict, bool runs, const PackagePlan& plan) {
-    std::printf("%-12s %s   verid %s\n", "package:", package.updatePath.GetString(),
-                package.settings.versionId.GetString());
-    std::printf("%-12s %s   installed verid %s\n", "install:", install.GetString(),
-                installedId.GetString());
-    std::printf("%-12s %s\n", "update:", verdict.GetString());
+void PrintText(const Planned& planned) {
+    const Package& package = planned.look.package;
+    const CString& install = planned.look.install;
+    PrintLookText(planned.look, 12);
+    std::printf("%-12s %s\n", "update:", planned.verdict.GetString());
     PrintList("files:", package.settings.files, package.files);
     PrintList("dirs:", package.settings.dirs, package.dirs);
-    if (!runs)
+    if (!planned.runs)
         std::printf("A run would do this:\n");
-    for (const CopyEvent& event : plan.report.Events()) {
+    for (const CopyEvent& event : planned.look.plan.report.Events()) {
         if (event.step == CopyStep::Entry) {
             std::printf("%s \"%s\"\n", event.list.GetString(), event.path.GetString());
             continue;
@@ -66,6 +66,7 @@ void PrintText(const Package& package, const CString& install, const CString& in
             line += ": " + detail;
         std::printf("  %-10s %s\n", DescribeStep(event.step), line.GetString());
     }
+    const PackagePlan& plan = planned.look.plan;
     const CopyReport& report = plan.report;
     std::printf("%-12s %d new, %d replaced, %d unchanged, %d folders made, %d skipped, %d "
                 "failing; %llu bytes to copy\n",
@@ -74,91 +75,60 @@ void PrintText(const Package& package, const CString& install, const CString& in
                 report.Count(CopyStep::Skipped), report.Failures(), plan.bytes);
 }
 
-void PrintJson(const Package& package, const CString& install, const CString& installedId,
-               const CString& verdict, bool runs, const PackagePlan& plan) {
-    JsonWriter json;
-    json.BeginObject();
-    json.Key("package");
-    json.String(package.updatePath);
-    json.Key("packageId");
-    json.String(package.settings.versionId);
-    json.Key("install");
-    json.String(install);
-    json.Key("installedId");
-    json.String(installedId);
-    json.Key("runs");
-    json.Bool(runs);
-    json.Key("why");
-    json.String(verdict);
-    ListJson(json, "files", package.settings.files, package.files);
-    ListJson(json, "dirs", package.settings.dirs, package.dirs);
-    json.Key("entries");
-    json.BeginArray();
-    bool open = false;
+Json ListJson(const CString& value, const CStringArray& entries) {
+    Json list;
+    list["value"] = Utf8(value);
+    list["entries"] = Json::array();
+    for (int i = 0; i < entries.GetSize(); ++i)
+        list["entries"].push_back(Utf8(entries[i]));
+    return list;
+}
+
+Json JsonOf(const Planned& planned) {
+    const Package& package = planned.look.package;
+    const PackagePlan& plan = planned.look.plan;
+    Json json = LookJson(planned.look);
+    json["runs"] = planned.runs;
+    json["why"] = Utf8(planned.verdict);
+    json["files"] = ListJson(package.settings.files, package.files);
+    json["dirs"] = ListJson(package.settings.dirs, package.dirs);
+    Json entries = Json::array();
+    // Each entry holds the steps that follow it; a step before any entry
+    // would stand in the list itself.
+    Json* steps = &entries;
     for (const CopyEvent& event : plan.report.Events()) {
         if (event.step == CopyStep::Entry) {
-            if (open) {
-                json.EndArray();
-                json.EndObject();
-            }
-            json.BeginObject();
-            json.Key("list");
-            json.String(event.list);
-            json.Key("entry");
-            json.String(event.path);
-            json.Key("steps");
-            json.BeginArray();
-            open = true;
+            Json entry;
+            entry["list"] = Utf8(event.list);
+            entry["entry"] = Utf8(event.path);
+            entry["steps"] = Json::array();
+            entries.push_back(entry);
+            steps = &entries.back()["steps"];
             continue;
         }
-        json.BeginObject();
-        json.Key("step");
-        json.String(DescribeStep(event.step));
-        json.Key("path");
-        json.String(Shown(event.path, install));
-        if (!event.source.IsEmpty()) {
-            json.Key("source");
-            json.String(event.source);
-        }
+        Json step;
+        step["step"] = DescribeStep(event.step);
+        step["path"] = Utf8(Shown(event.path, planned.look.install));
+        if (!event.source.IsEmpty())
+            step["source"] = Utf8(event.source);
         const CString detail = Detail(event);
-        if (!detail.IsEmpty()) {
-            json.Key("why");
-            json.String(detail);
-        }
-        json.EndObject();
+        if (!detail.IsEmpty())
+            step["why"] = Utf8(detail);
+        steps->push_back(step);
     }
-    if (open) {
-        json.EndArray();
-        json.EndObject();
-    }
-    json.EndArray();
-    json.Key("bytes");
-    json.Number(static_cast<long long>(plan.bytes));
-    json.Key("failing");
-    json.Number(plan.report.Failures());
-    json.EndObject();
-    std::printf("%s\n", json.Text().c_str());
+    json["entries"] = entries;
+    json["bytes"] = plan.bytes;
+    json["failing"] = plan.report.Failures();
+    return json;
 }
 
 } // namespace
 
-const char kPlanUsage[] = "usage: loader-pack plan PACKAGE_FOLDER INSTALL_FOLDER [--json]\n"
-                          "What the launcher in INSTALL_FOLDER would do on its next start with\n"
-                          "PACKAGE_FOLDER as its update folder, file by file; nothing is written.\n"
-                          "Exit code 1 when steps of the run would fail.\n";
-
-int RunPlan(int argc, char** argv) {
-    const Arguments arguments = ParseArguments(argc, argv, "");
-    int code = 0;
-    if (ShowUsage(arguments, 2, kPlanUsage, code))
-        return code;
-    const PackageAtInstall look = LookAt(arguments.positional[0], arguments.positional[1]);
-    const UpdateDecision decision = DecideUpdate(look.package, look.installedId);
-    const bool runs = decision == UpdateDecision::Runs;
-    const CString verdict = DescribeDecision(decision);
+int RunPlan(const PlanArguments& arguments) {
+    const Planned planned = Plan(arguments);
     if (arguments.json)
-        PrintJson(look.package, look.install, look.installedId, verdict, runs, look.plan);
+        PrintJson(JsonOf(planned));
     else
-        PrintText(look.package, look.install, look.installedId, verdict, runs, look.plan);
-    return look.plan.report.Failures() > 0 ? 1 : 0;
+        PrintText(planned);
+    return planned.look.plan.report.Failures() > 0 ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 // launcher that starts meanwhile copies the old package whole or the new one.
 #include "tools/pack/Commands.h"
 
+#include "framework/FileFind.h"
 #include "system/ModulePath.h"
 #include "system/PathStrings.h"
 #include "crypto/Sha256.h"
@@ -12,8 +13,8 @@
 #include "settings/PackageSettings.h"
 #include "settings/SettingsFile.h"
 #include "system/FileInfo.h"
-#include "tools/pack/Json.h"
 #include "tools/pack/Lint.h"
+#include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
 #include "tools/pack/Signing.h"
 #include "update/copy/TreeCopy.h"
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -69,27 +69,26 @@ bool UsableId(const CString& id) {
     return id[id.GetLength() - 1] != '.' && id[id.GetLength() - 1] != ' ' && id[0] != ' ';
 }
 
-void RemoveFolderTree(const std::string& folder) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string path = folder + "\\" + name;
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                RemoveFolderTree(path);
-            else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveDirectoryA(path.c_str());
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
+void RemoveFolderTree(const CString& folder) {
+    CFileFind find;
+    BOOL more = find.FindFile(folder + "\\*");
+    while (more) {
+        more = find.FindNextFile();
+        const CString name = find.GetFileName();
+        if (name == "." || name == "..")
+            continue;
+        const CString path = folder + "\\" + name;
+        SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+        if (find.IsDirectory() && !find.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT))
+            RemoveFolderTree(path);
+        else if (find.IsDirectory())
+            RemoveDirectoryA(path);
+        else
+            DeleteFileA(path);
     }
-    RemoveDirectoryA(folder.c_str());
+    // The search holds the folder open.
+    find.Close();
+    RemoveDirectoryA(folder);
 }
 
 std::vector<std::string> ReadHistory(const CString& path) {
@@ -124,156 +123,155 @@ bool CopyIntoNewFolder(const CString& source, const CString& folder) {
     return report.Failures() == 0;
 }
 
+// The update folder's settings, naming version folder id as the package:
+// written in one step, so a launcher reads the old package or the new one.
+bool WritePackageSettings(const CString& update, const CString& id) {
+    return ReplaceFileInOneStep(PackageSettingsPath(update),
+                                FormatPackageSettings(id, id + "\\*", ""));
+}
+
+// Puts the package of id in place in update: its version folder (copied
+// under a staging name first), its signature, and only then the settings
+// that name it.
+Failure PlaceVersion(const CString& source, const CString& update, const CString& id,
+                     const Bytes& privateKey) {
+    const CString versionFolder = update + id;
+    if (!IsFolder(versionFolder)) {
+        const CString staging = versionFolder + ".staging";
+        RemoveFolderTree(staging);
+        if (!CopyIntoNewFolder(source, staging) || !MoveFileExA(staging, versionFolder, 0)) {
+            RemoveFolderTree(staging);
+            return {1, "copying " + source + " into " + versionFolder + " failed"};
+        }
+    }
+    // Signed before the settings name the package: a launcher never sees
+    // the new package without its signature.
+    if (!privateKey.empty() && !SignPublishedPackage(update, id, id + "\\*", "", privateKey))
+        return {1, "signing " + versionFolder + " failed"};
+    if (!WritePackageSettings(update, id))
+        return {1, "writing " + update + kSettingsFileName + " failed"};
+    return {};
+}
+
+// Only version folders this tool made go, and never the one just published:
+// the last keep ids of the history stay, the others are removed.
+void KeepLastVersions(const CString& update, const CString& id, int keep,
+                      std::vector<std::string>& kept, std::vector<std::string>& removed) {
+    std::vector<std::string> history = ReadHistory(update + kHistoryName);
+    history.erase(std::remove(history.begin(), history.end(), id.GetString()), history.end());
+    history.push_back(id.GetString());
+    while (static_cast<int>(history.size()) > keep) {
+        RemoveFolderTree(update + history.front().c_str());
+        removed.push_back(history.front());
+        history.erase(history.begin());
+    }
+    kept = history;
+    std::string historyText;
+    for (const std::string& version : history)
+        historyText += version + "\r\n";
+    ReplaceFileInOneStep(update + kHistoryName, historyText.c_str());
+}
+
+// What publish did, or the failure that stopped it.
 struct Published {
+    Failure failure;
+    CString update;
     CString id;
-    bool already = false;
+    bool already = false; // the update folder held the package already
     std::vector<std::string> kept;
     std::vector<std::string> removed;
+    std::vector<Finding> findings; // of the published package
+    int lintErrors = 0;
 };
 
-} // namespace
-
-const char kPublishUsage[] =
-    "usage: loader-pack publish SOURCE_FOLDER UPDATE_FOLDER [--verid ID] "
-    "[--keep N] [--key KEYFILE] [--json]\n"
-    "Copies SOURCE_FOLDER into UPDATE_FOLDER\\<ID>\\, then replaces\n"
-    "UPDATE_FOLDER\\options.ini in one step with verid=<ID>, files=<ID>\\*\n"
-    "and an empty dirs. ID defaults to a hash of the content, so the same\n"
-    "content publishes once. Version folders older than the last N (default\n"
-    "2) are removed. The published package is linted; exit code 1 when\n"
-    "publishing failed or the lint found errors. With --key, a signature file\n"
-    "package.sig beside options.ini covers the id, the lists and every file, for\n"
-    "launchers that hold the key's public half (see keygen).\n";
-
-int RunPublish(int argc, char** argv) {
-    const Arguments arguments = ParseArguments(argc, argv, "--verid --keep --key");
-    const int keep = arguments.keep != nullptr ? std::atoi(arguments.keep) : 2;
-    int code = 0;
-    if (ShowUsage(arguments, 2, kPublishUsage, code))
-        return code;
-    if (keep < 1) {
-        std::fputs(kPublishUsage, stderr);
-        return 2;
-    }
-    const CString source = FullFolder(arguments.positional[0]);
-    const CString update = FullFolder(arguments.positional[1]);
-    if (!IsFolder(source)) {
-        std::fprintf(stderr, "loader-pack publish: %s is no folder\n", source.GetString());
-        return 2;
-    }
+Published Publish(const PublishArguments& arguments) {
     Published published;
-    if (arguments.verid != nullptr) {
-        published.id = arguments.verid;
+    const CString source = FullFolder(arguments.sourceFolder.c_str());
+    const CString update = FullFolder(arguments.updateFolder.c_str());
+    published.update = update;
+    if (!IsFolder(source)) {
+        published.failure = {2, source + " is no folder"};
+        return published;
+    }
+    if (arguments.verid) {
+        published.id = arguments.verid->c_str();
     } else if (!ContentId(source, published.id)) {
-        std::fprintf(stderr, "loader-pack publish: cannot read %s\n", source.GetString());
-        return 1;
+        published.failure = {1, "cannot read " + source};
+        return published;
     }
     if (!UsableId(published.id)) {
-        std::fprintf(stderr, "loader-pack publish: \"%s\" cannot be a version id\n",
-                     published.id.GetString());
-        return 2;
+        published.failure = {2, "\"" + published.id + "\" cannot be a version id"};
+        return published;
     }
     Bytes privateKey;
-    if (arguments.key != nullptr && !ReadKeyFile(arguments.key, privateKey)) {
-        std::fprintf(stderr, "loader-pack publish: %s is no key file of keygen\n", arguments.key);
-        return 2;
+    if (arguments.keyFile && !ReadKeyFile(arguments.keyFile->c_str(), privateKey)) {
+        published.failure = {2, CString(arguments.keyFile->c_str()) + " is no key file of keygen"};
+        return published;
     }
     CreateDirectoryA(update, nullptr);
-    const CString versionFolder = update + published.id;
     published.already =
-        IsFolder(versionFolder) && ReadPackageVersionId(update) == published.id &&
+        IsFolder(update + published.id) && ReadPackageVersionId(update) == published.id &&
         (privateKey.empty() ||
          SignPublishedPackage(update, published.id, published.id + "\\*", "", privateKey));
     if (!published.already) {
-        if (!IsFolder(versionFolder)) {
-            const CString staging = versionFolder + ".staging";
-            RemoveFolderTree(staging.GetString());
-            if (!CopyIntoNewFolder(source, staging) || !MoveFileExA(staging, versionFolder, 0)) {
-                RemoveFolderTree(staging.GetString());
-                std::fprintf(stderr, "loader-pack publish: copying %s into %s failed\n",
-                             source.GetString(), versionFolder.GetString());
-                return 1;
-            }
-        }
-        // Signed before the settings name the package: a launcher never sees
-        // the new package without its signature.
-        if (!privateKey.empty() &&
-            !SignPublishedPackage(update, published.id, published.id + "\\*", "", privateKey)) {
-            std::fprintf(stderr, "loader-pack publish: signing %s failed\n",
-                         versionFolder.GetString());
-            return 1;
-        }
-        const CString settings = FormatPackageSettings(published.id, published.id + "\\*", "");
-        if (!ReplaceFileInOneStep(PackageSettingsPath(update), settings)) {
-            std::fprintf(stderr, "loader-pack publish: writing %s%s failed\n", update.GetString(),
-                         kSettingsFileName);
-            return 1;
-        }
+        published.failure = PlaceVersion(source, update, published.id, privateKey);
+        if (published.failure.code != 0)
+            return published;
     }
+    KeepLastVersions(update, published.id, arguments.keep, published.kept, published.removed);
+    published.findings = LintPackage(update, "C:\\Program Files\\" + LastPathComponent(update));
+    for (const Finding& finding : published.findings)
+        published.lintErrors += finding.severity == Severity::Error ? 1 : 0;
+    return published;
+}
 
-    // Only version folders this tool made go, and never the one just published.
-    std::vector<std::string> history = ReadHistory(update + kHistoryName);
-    history.erase(std::remove(history.begin(), history.end(), published.id.GetString()),
-                  history.end());
-    history.push_back(published.id.GetString());
-    while (static_cast<int>(history.size()) > keep) {
-        RemoveFolderTree((update + history.front().c_str()).GetString());
-        published.removed.push_back(history.front());
-        history.erase(history.begin());
-    }
-    published.kept = history;
-    std::string historyText;
-    for (const std::string& id : history)
-        historyText += id + "\r\n";
-    ReplaceFileInOneStep(update + kHistoryName, historyText.c_str());
+void PrintText(const Published& published) {
+    if (published.already)
+        std::printf("%s is published in %s already: nothing changed\n", published.id.GetString(),
+                    published.update.GetString());
+    else
+        std::printf("published %s into %s%s\\\n", published.id.GetString(),
+                    published.update.GetString(), published.id.GetString());
+    std::string kept;
+    for (const std::string& id : published.kept)
+        kept += " " + id;
+    std::printf("version folders kept:%s\n", kept.c_str());
+    for (const std::string& id : published.removed)
+        std::printf("version folder removed: %s\n", id.c_str());
+    for (const Finding& finding : published.findings)
+        if (finding.severity != Severity::Note)
+            std::printf("%-8s %s: %s; the launcher %s\n", SeverityName(finding.severity),
+                        finding.subject.GetString(), finding.problem.GetString(),
+                        finding.consequence.GetString());
+}
 
-    const std::vector<Finding> findings =
-        LintPackage(update, "C:\\Program Files\\" + LastPathComponent(update));
-    int errors = 0;
-    for (const Finding& finding : findings)
-        errors += finding.severity == Severity::Error ? 1 : 0;
+Json IdsJson(const std::vector<std::string>& ids) {
+    Json json = Json::array();
+    for (const std::string& id : ids)
+        json.push_back(Utf8(id.c_str()));
+    return json;
+}
 
-    if (arguments.json) {
-        JsonWriter json;
-        json.BeginObject();
-        json.Key("updateFolder");
-        json.String(update);
-        json.Key("verid");
-        json.String(published.id);
-        json.Key("published");
-        json.Bool(!published.already);
-        json.Key("kept");
-        json.BeginArray();
-        for (const std::string& id : published.kept)
-            json.String(id.c_str());
-        json.EndArray();
-        json.Key("removed");
-        json.BeginArray();
-        for (const std::string& id : published.removed)
-            json.String(id.c_str());
-        json.EndArray();
-        json.Key("lintErrors");
-        json.Number(errors);
-        json.EndObject();
-        std::printf("%s\n", json.Text().c_str());
-    } else {
-        if (published.already)
-            std::printf("%s is published in %s already: nothing changed\n",
-                        published.id.GetString(), update.GetString());
-        else
-            std::printf("published %s into %s%s\\\n", published.id.GetString(), update.GetString(),
-                        published.id.GetString());
-        std::string kept;
-        for (const std::string& id : published.kept)
-            kept += " " + id;
-        std::printf("version folders kept:%s\n", kept.c_str());
-        for (const std::string& id : published.removed)
-            std::printf("version folder removed: %s\n", id.c_str());
-        for (const Finding& finding : findings)
-            if (finding.severity != Severity::Note)
-                std::printf("%-8s %s: %s; the launcher %s\n", SeverityName(finding.severity),
-                            finding.subject.GetString(), finding.problem.GetString(),
-                            finding.consequence.GetString());
-    }
-    return errors > 0 ? 1 : 0;
+Json JsonOf(const Published& published) {
+    Json json;
+    json["updateFolder"] = Utf8(published.update);
+    json["verid"] = Utf8(published.id);
+    json["published"] = !published.already;
+    json["kept"] = IdsJson(published.kept);
+    json["removed"] = IdsJson(published.removed);
+    json["lintErrors"] = published.lintErrors;
+    return json;
+}
+
+} // namespace
+
+int RunPublish(const PublishArguments& arguments) {
+    const Published published = Publish(arguments);
+    if (published.failure.code != 0)
+        return PrintFailure("publish", published.failure);
+    if (arguments.json)
+        PrintJson(JsonOf(published));
+    else
+        PrintText(published);
+    return published.lintErrors > 0 ? 1 : 0;
 }

@@ -4,7 +4,7 @@
 #include "tools/pack/Commands.h"
 
 #include "update/package/FileArrival.h"
-#include "tools/pack/Json.h"
+#include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
 
 #include <cstdio>
@@ -19,106 +19,97 @@ struct Difference {
     CString what; // "missing", "differs", ...
 };
 
-} // namespace
+// What verify found: every file the package delivers compared with the
+// install's, and the recorded id.
+struct Verified {
+    PackageAtInstall look;
+    size_t delivered = 0;
+    int equal = 0;
+    std::vector<Difference> differences;
+    bool complete = false;
+    bool recorded = false;
+};
 
-const char kVerifyUsage[] =
-    "usage: loader-pack verify PACKAGE_FOLDER INSTALL_FOLDER [--json]\n"
-    "Compares what the package delivers with what the install folder holds\n"
-    "(size and SHA-256) and the recorded id. Exit code 1 when the install\n"
-    "is not complete.\n";
-
-int RunVerify(int argc, char** argv) {
-    const Arguments arguments = ParseArguments(argc, argv, "");
-    int code = 0;
-    if (ShowUsage(arguments, 2, kVerifyUsage, code))
-        return code;
-    const PackageAtInstall look = LookAt(arguments.positional[0], arguments.positional[1]);
-    const Package& package = look.package;
-    const CString& install = look.install;
-    const CString& installedId = look.installedId;
-    const PackagePlan& plan = look.plan;
+Verified Verify(const VerifyArguments& arguments) {
+    Verified verified;
+    verified.look = LookAt(arguments.packageFolder.c_str(), arguments.installFolder.c_str());
+    const CString& install = verified.look.install;
+    const CopyReport& report = verified.look.plan.report;
 
     // The file that lands last under a name is the one that counts.
     std::map<std::string, CString> delivered;
-    for (const CopyEvent& event : plan.report.Events()) {
+    for (const CopyEvent& event : report.Events()) {
         if (event.step == CopyStep::FileNew || event.step == CopyStep::FileReplaced ||
             event.step == CopyStep::FileUnchanged)
             delivered[event.path.GetString()] = event.source;
     }
-    std::vector<Difference> differences;
-    int equal = 0;
+    verified.delivered = delivered.size();
     for (const auto& file : delivered) {
         const CString destination = file.first.c_str();
+        const CString shown = Shown(destination, install);
         FileContent wanted;
         if (!ReadFileContent(file.second, wanted)) {
-            differences.push_back({Shown(destination, install), "cannot be read in the package"});
+            verified.differences.push_back({shown, "cannot be read in the package"});
             continue;
         }
         switch (JudgeArrival(destination, wanted)) {
         case Arrival::Whole:
-            ++equal;
+            ++verified.equal;
             break;
         case Arrival::Missing:
-            differences.push_back({Shown(destination, install), "missing"});
+            verified.differences.push_back({shown, "missing"});
             break;
         case Arrival::DiffersInSize:
-            differences.push_back({Shown(destination, install), "differs in size"});
+            verified.differences.push_back({shown, "differs in size"});
             break;
         case Arrival::Differs:
-            differences.push_back({Shown(destination, install), "differs"});
+            verified.differences.push_back({shown, "differs"});
             break;
         }
     }
-    const bool complete = differences.empty() && plan.report.Failures() == 0;
-    const bool recorded = package.settings.versionId == installedId;
-    const char* result = complete ? (recorded ? "complete, and its id is recorded"
-                                              : "complete; its id is not recorded yet")
-                                  : (recorded ? "PARTIAL, and its id was recorded over it"
-                                              : "partial; its id is not recorded");
-    if (arguments.json) {
-        JsonWriter json;
-        json.BeginObject();
-        json.Key("package");
-        json.String(package.updatePath);
-        json.Key("packageId");
-        json.String(package.settings.versionId);
-        json.Key("install");
-        json.String(install);
-        json.Key("installedId");
-        json.String(installedId);
-        json.Key("files");
-        json.Number(static_cast<long long>(delivered.size()));
-        json.Key("equal");
-        json.Number(equal);
-        json.Key("differences");
-        json.BeginArray();
-        for (const Difference& difference : differences) {
-            json.BeginObject();
-            json.Key("path");
-            json.String(difference.path);
-            json.Key("what");
-            json.String(difference.what);
-            json.EndObject();
-        }
-        json.EndArray();
-        json.Key("complete");
-        json.Bool(complete);
-        json.Key("recorded");
-        json.Bool(recorded);
-        json.Key("recordedOverPartial");
-        json.Bool(recorded && !complete);
-        json.EndObject();
-        std::printf("%s\n", json.Text().c_str());
-    } else {
-        std::printf("%-10s %s   verid %s\n", "package:", package.updatePath.GetString(),
-                    package.settings.versionId.GetString());
-        std::printf("%-10s %s   installed verid %s\n", "install:", install.GetString(),
-                    installedId.GetString());
-        std::printf("%-10s %zu delivered, %d equal, %zu differ\n", "files:", delivered.size(),
-                    equal, differences.size());
-        for (const Difference& difference : differences)
-            std::printf("  %-16s %s\n", difference.what.GetString(), difference.path.GetString());
-        std::printf("%-10s the install is %s\n", "result:", result);
+    verified.complete = verified.differences.empty() && report.Failures() == 0;
+    verified.recorded = verified.look.package.settings.versionId == verified.look.installedId;
+    return verified;
+}
+
+void PrintText(const Verified& verified) {
+    const char* result = verified.complete
+                             ? (verified.recorded ? "complete, and its id is recorded"
+                                                  : "complete; its id is not recorded yet")
+                             : (verified.recorded ? "PARTIAL, and its id was recorded over it"
+                                                  : "partial; its id is not recorded");
+    PrintLookText(verified.look, 10);
+    std::printf("%-10s %zu delivered, %d equal, %zu differ\n", "files:", verified.delivered,
+                verified.equal, verified.differences.size());
+    for (const Difference& difference : verified.differences)
+        std::printf("  %-16s %s\n", difference.what.GetString(), difference.path.GetString());
+    std::printf("%-10s the install is %s\n", "result:", result);
+}
+
+Json JsonOf(const Verified& verified) {
+    Json json = LookJson(verified.look);
+    json["files"] = verified.delivered;
+    json["equal"] = verified.equal;
+    json["differences"] = Json::array();
+    for (const Difference& difference : verified.differences) {
+        Json item;
+        item["path"] = Utf8(difference.path);
+        item["what"] = Utf8(difference.what);
+        json["differences"].push_back(item);
     }
-    return complete ? 0 : 1;
+    json["complete"] = verified.complete;
+    json["recorded"] = verified.recorded;
+    json["recordedOverPartial"] = verified.recorded && !verified.complete;
+    return json;
+}
+
+} // namespace
+
+int RunVerify(const VerifyArguments& arguments) {
+    const Verified verified = Verify(arguments);
+    if (arguments.json)
+        PrintJson(JsonOf(verified));
+    else
+        PrintText(verified);
+    return verified.complete ? 0 : 1;
 }

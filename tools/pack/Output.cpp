@@ -1,0 +1,47 @@
+#include "tools/pack/Output.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+std::string Utf8(const CString& text) {
+    const int length = text.GetLength();
+    if (length == 0)
+        return std::string();
+    const int wide = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
+    std::wstring buffer(static_cast<size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, length, &buffer[0], wide);
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, buffer.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, buffer.data(), wide, &result[0], bytes, nullptr, nullptr);
+    return result;
+}
+
+void PrintJson(const Json& json) {
+    // Utf8 gives well-formed UTF-8; should a byte slip through that is not,
+    // it is replaced rather than ending the program.
+    const std::string text = json.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::printf("%s\n", text.c_str());
+}
+
+int PrintFailure(const char* command, const Failure& failure) {
+    std::fprintf(stderr, "loader-pack %s: %s\n", command, failure.message.GetString());
+    return failure.code;
+}
+
+void PrintLookText(const PackageAtInstall& look, int labelWidth) {
+    std::printf("%-*s %s   verid %s\n", labelWidth, "package:", look.package.updatePath.GetString(),
+                look.package.settings.versionId.GetString());
+    std::printf("%-*s %s   installed verid %s\n", labelWidth, "install:", look.install.GetString(),
+                look.installedId.GetString());
+}
+
+Json LookJson(const PackageAtInstall& look) {
+    Json json;
+    json["package"] = Utf8(look.package.updatePath);
+    json["packageId"] = Utf8(look.package.settings.versionId);
+    json["install"] = Utf8(look.install);
+    json["installedId"] = Utf8(look.installedId);
+    return json;
+}

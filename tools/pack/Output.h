@@ -1,0 +1,33 @@
+#pragma once
+// What loader-pack's commands print beyond their own lines: JSON, a failure
+// on stderr, and the header that plan and verify share.
+
+#include "framework/CString.h"
+#include "tools/pack/Package.h"
+
+#include <nlohmann/json.hpp>
+
+// Keys stay in the order they were added, as scripts and readers meet them.
+using Json = nlohmann::ordered_json;
+
+// Text of the program (the system's ANSI code page) as JSON carries it: UTF-8.
+std::string Utf8(const CString& text);
+
+// One compact line on stdout.
+void PrintJson(const Json& json);
+
+// What stopped a command before it had anything to tell: the exit code (1
+// failed, 2 bad input) and why. Code 0 is no failure.
+struct Failure {
+    int code = 0;
+    CString message;
+};
+
+// "loader-pack COMMAND: message" on stderr; returns the failure's exit code.
+int PrintFailure(const char* command, const Failure& failure);
+
+// The package and install a command looked at, and their two ids: the first
+// two lines of plan's and verify's text (labels padded to labelWidth), and
+// the first four keys of their JSON.
+void PrintLookText(const PackageAtInstall& look, int labelWidth);
+Json LookJson(const PackageAtInstall& look);
