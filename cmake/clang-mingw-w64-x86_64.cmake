@@ -17,6 +17,9 @@ set(CMAKE_SYSROOT /usr/${LOADER_TRIPLE})
 # Debian names GCC's folder "12-posix", which Clang does not take for a GCC
 # version, so it finds neither libstdc++'s headers nor GCC's libraries itself.
 file(GLOB loader_gcc_dirs LIST_DIRECTORIES true /usr/lib/gcc/${LOADER_TRIPLE}/*-posix)
+if(NOT loader_gcc_dirs)
+  message(FATAL_ERROR "no /usr/lib/gcc/${LOADER_TRIPLE}/*-posix: install g++-mingw-w64-x86-64-posix")
+endif()
 list(SORT loader_gcc_dirs COMPARE NATURAL ORDER DESCENDING)
 list(GET loader_gcc_dirs 0 loader_gcc_dir)
 set(loader_cxx_headers ${loader_gcc_dir}/include/c++)
