@@ -27,7 +27,8 @@ int FindAtCharacterStart(const char* data, int length, const char* text, int tex
                          int scanFrom, int minPosition) {
     for (int position = scanFrom; length - position >= textLength;
          position += CharacterLengthAt(data, length, position)) {
-        if (position >= minPosition && std::memcmp(data + position, text, textLength) == 0)
+        if (position >= minPosition &&
+            std::memcmp(data + position, text, static_cast<std::size_t>(textLength)) == 0)
             return position;
         if (position == length)
             break;
@@ -37,7 +38,8 @@ int FindAtCharacterStart(const char* data, int length, const char* text, int tex
 
 bool EqualBytes(const CString& left, const char* right, int rightLength) {
     return left.GetLength() == rightLength &&
-           std::memcmp(left.GetString(), right == nullptr ? "" : right, rightLength) == 0;
+           std::memcmp(left.GetString(), right == nullptr ? "" : right,
+                       static_cast<std::size_t>(rightLength)) == 0;
 }
 
 } // namespace
@@ -54,20 +56,20 @@ CString::CString(const char* text, int length) {
 }
 
 CString& CString::operator=(const char* text) {
-    m_data.assign(text == nullptr ? "" : text, TextLength(text));
+    m_data.assign(text == nullptr ? "" : text, static_cast<std::size_t>(TextLength(text)));
     return *this;
 }
 
 char CString::GetAt(int index) const {
     if (index < 0 || index >= GetLength())
         throw CInvalidArgException();
-    return m_data[index];
+    return m_data[static_cast<std::size_t>(index)];
 }
 
 void CString::Append(const char* text, int length) {
     CheckedLength(static_cast<long long>(GetLength()) + length);
     if (length > 0)
-        m_data.append(text, length);
+        m_data.append(text, static_cast<std::size_t>(length));
 }
 
 CString& CString::operator+=(const CString& text) {
@@ -140,14 +142,14 @@ int CString::Replace(const char* oldText, const char* newText) {
            0) {
         resultLength += (found - copiedUpTo) + newLength;
         CheckedLength(resultLength + (length - found - oldLength));
-        result.append(data + copiedUpTo, found - copiedUpTo);
-        result.append(newText == nullptr ? "" : newText, newLength);
+        result.append(data + copiedUpTo, static_cast<std::size_t>(found - copiedUpTo));
+        result.append(newText == nullptr ? "" : newText, static_cast<std::size_t>(newLength));
         copiedUpTo = found + oldLength;
         ++count;
     }
     if (count == 0)
         return 0;
-    result.append(data + copiedUpTo, length - copiedUpTo);
+    result.append(data + copiedUpTo, static_cast<std::size_t>(length - copiedUpTo));
     m_data.swap(result);
     return count;
 }
@@ -156,7 +158,7 @@ char* CString::GetBuffer(int minBufferLength) {
     if (minBufferLength < 0)
         throw CInvalidArgException();
     if (minBufferLength > GetLength())
-        m_data.resize(minBufferLength);
+        m_data.resize(static_cast<std::size_t>(minBufferLength));
     return &m_data[0];
 }
 
@@ -169,7 +171,7 @@ void CString::ReleaseBuffer(int newLength) {
     }
     if (newLength < 0 || newLength > GetLength())
         throw CInvalidArgException();
-    m_data.resize(newLength);
+    m_data.resize(static_cast<std::size_t>(newLength));
 }
 
 CString operator+(const CString& left, const CString& right) {

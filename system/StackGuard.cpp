@@ -26,8 +26,10 @@ uintptr_t __stack_chk_guard = static_cast<uintptr_t>(0x5f3a9c17e24b8d61ull);
     __stack_chk_fail();
 }
 
-// A buffer overflow caught by the checked copies of _FORTIFY_SOURCE.
-[[noreturn]] void __chk_fail() {
+// A buffer overflow caught by the checked copies of _FORTIFY_SOURCE. The
+// runtime's headers declare it noreturn in the GNU spelling, which the
+// standard one may not follow.
+__attribute__((noreturn)) void __chk_fail() {
     __stack_chk_fail();
 }
 

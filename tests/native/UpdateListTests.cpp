@@ -9,7 +9,7 @@ namespace {
 
 std::vector<std::string> Split(const std::string& value, int bound,
                                int bufferSize = kUpdateListBufferSize) {
-    std::vector<char> buffer(bufferSize > 0 ? bufferSize : 1, 'X');
+    std::vector<char> buffer(bufferSize > 0 ? static_cast<size_t>(bufferSize) : 1, 'X');
     const CStringArray entries = SplitUpdateList(value.c_str(), bound, buffer.data(), bufferSize);
     std::vector<std::string> result;
     for (int i = 0; i < entries.GetSize(); ++i)

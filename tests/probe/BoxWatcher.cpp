@@ -92,9 +92,10 @@ bool SaveScreenshot(const char* path) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
-    const unsigned long stride = ((width * 3 + 3) / 4) * 4;
-    std::vector<unsigned char> pixels(stride * height);
-    const int lines = GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+    const unsigned long stride = ((static_cast<unsigned long>(width) * 3 + 3) / 4) * 4;
+    std::vector<unsigned char> pixels(stride * static_cast<unsigned long>(height));
+    const int lines = GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
+                                DIB_RGB_COLORS);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
@@ -108,8 +109,8 @@ bool SaveScreenshot(const char* path) {
     PutLittleEndian(file, 0, 4);
     PutLittleEndian(file, 54, 4);
     PutLittleEndian(file, 40, 4);
-    PutLittleEndian(file, width, 4);
-    PutLittleEndian(file, height, 4);
+    PutLittleEndian(file, static_cast<unsigned long long>(width), 4);
+    PutLittleEndian(file, static_cast<unsigned long long>(height), 4);
     PutLittleEndian(file, 1, 2);
     PutLittleEndian(file, 24, 2);
     PutLittleEndian(file, BI_RGB, 4);
@@ -244,9 +245,8 @@ int main(int argc, char** argv) {
         // A first picture once the box has painted, in case the run is too
         // short for the bar to fill; then the one with a quarter of the bar.
         const bool painted = GetTickCount() - seen >= 150;
-        if (screenshot != nullptr && painted && (pictureAt < 0 || (pictureAt < range / 4 &&
-                                                                   range > 0 &&
-                                                                   position >= range / 4))) {
+        if (screenshot != nullptr && painted &&
+            (pictureAt < 0 || (pictureAt < range / 4 && range > 0 && position >= range / 4))) {
             if (SaveScreenshot(screenshot) && IsWindowVisible(box)) {
                 pictureAt = position < 0 ? 0 : position;
                 record.Add("screenshot", 1);

@@ -167,7 +167,7 @@ TEST(ListingLimits, PatternsBeyondThePathLimitListNothing) {
     const auto nameFor = [&](size_t pathLength) {
         return std::string(pathLength - folder.size() - 4, 'n') + ".txt";
     };
-    for (size_t length : {258, 259, 260})
+    for (size_t length : {258u, 259u, 260u})
         ASSERT_TRUE(WriteFileText(folder + nameFor(length), "x")) << length;
 
     const struct {

@@ -141,8 +141,8 @@ std::string SnapshotOfContent(const std::string& text) {
     if (text.size() < 64 * 1024)
         return text;
     unsigned long long hash = 1469598103934665603ull;
-    for (unsigned char ch : text)
-        hash = (hash ^ ch) * 1099511628211ull;
+    for (const char ch : text)
+        hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
     return "size " + std::to_string(text.size()) + " checksum " + std::to_string(hash);
 }
 

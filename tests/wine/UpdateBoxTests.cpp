@@ -45,7 +45,9 @@ public:
     bool Overrun() const { return m_overrun; }
 
 private:
-    unsigned Peek() const { return m_data[m_offset] | (m_data[m_offset + 1] << 8); }
+    unsigned Peek() const {
+        return static_cast<unsigned>(m_data[m_offset] | (m_data[m_offset + 1] << 8));
+    }
     unsigned Take(unsigned bytes) {
         if (m_offset + bytes > m_size) {
             m_overrun = true;
@@ -310,7 +312,8 @@ TEST_F(UpdateBoxOnScreen, AWatcherSeesTheBoxAsSpecifiedAndItIsGoneBeforeTheProgr
         manyFiles.push_back("many\\file" + std::to_string(i) + ".txt");
     MakeTree(package.Path(), manyFiles);
     for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(WriteBigFile(package / ("media" + std::to_string(i) + ".bin"), 96 << 20, i));
+        ASSERT_TRUE(WriteBigFile(package / ("media" + std::to_string(i) + ".bin"), 96 << 20,
+                                 static_cast<unsigned>(i)));
     WriteInstalledSettings(package.Path(), "1");
     WritePackageSettings("verid=2\r\nfiles=media*.bin\r\ndirs=many");
 

@@ -256,7 +256,8 @@ TEST_F(UpdateEndToEnd, CopiesGoIntoTheLaunchersFolderNeverTheCurrentOne) {
 TEST_F(UpdateEndToEnd, AnInterruptedUpdateRunsAgainAtTheNextStart) {
     const int kBigFiles = 8;
     for (int i = 0; i < kBigFiles; ++i)
-        ASSERT_TRUE(WriteBigFile(package / ("big" + std::to_string(i) + ".bin"), 48 << 20, i));
+        ASSERT_TRUE(WriteBigFile(package / ("big" + std::to_string(i) + ".bin"), 48 << 20,
+                                 static_cast<unsigned>(i)));
     MakeTree(package.Path(), {"help\\index.txt", "help\\images\\logo.txt"});
     MakeTree(install.Path(), {"keep.txt", "help\\own notes.txt", "big0.bin"});
     WriteInstalledSettings(package.Path(), "1");

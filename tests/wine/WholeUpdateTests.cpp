@@ -127,7 +127,8 @@ TEST_F(WholeUpdate, APackageThatChangesOrGoesDuringTheRunIsNotRecorded) {
         RemoveTree(share);
         ASSERT_TRUE(CreateDirectoryA(share.c_str(), nullptr));
         for (int i = 0; i < 16; ++i)
-            ASSERT_TRUE(WriteBigFile(share + "big" + std::to_string(i) + ".bin", 16 << 20, i));
+            ASSERT_TRUE(WriteBigFile(share + "big" + std::to_string(i) + ".bin", 16 << 20,
+                                     static_cast<unsigned>(i)));
         MakeTree(share, {"a.txt"});
         ASSERT_TRUE(WriteFileText(share + "options.ini",
                                   "[update]\r\nverid=2\r\nfiles=big*.bin;a.txt\r\ndirs="));

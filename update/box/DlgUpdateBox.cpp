@@ -54,7 +54,8 @@ void CDlgUpdateBox::AddProgressControls() {
         name.top, name.right - name.left, name.bottom - name.top, m_hWnd,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_UPDATE_FILE)), GetModuleHandleA(nullptr),
         nullptr);
-    SendMessageA(m_fileName, WM_SETFONT, SendMessageA(m_hWnd, WM_GETFONT, 0, 0), FALSE);
+    SendMessageA(m_fileName, WM_SETFONT,
+                 static_cast<WPARAM>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0)), FALSE);
 
     RECT frame = InPixels(m_hWnd, kClientUnits);
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(m_hWnd, GWL_STYLE)), FALSE,
