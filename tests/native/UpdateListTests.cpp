@@ -1,5 +1,7 @@
 #include "update/package/UpdateList.h"
 
+#include "tests/native/CodePageScope.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -109,11 +111,30 @@ TEST(UpdateList, DropsTheEntryThatTheBoundCutsShort) {
     EXPECT_EQ(AllButLast(filesThenMore).back(), "last.txt");
 }
 
-TEST(UpdateList, ACutDoubleByteNameIsDroppedWhole) {
-    // Shift-JIS "\x95\x5C" is one character; the bound falls between its bytes.
-    const std::string list = std::string(1017, ';') + "a\x95\x5C";
-    ASSERT_EQ(list.size(), 1020u);
-    EXPECT_EQ(Split(list, kFileListBound), Entries{});
+// In code page 932 the lists are still split at every separator byte: a
+// lead byte does not take the separator after it as its trail byte, and a
+// trail byte that looks like a backslash belongs to its character. A bound
+// between the two bytes of a character drops the name whole.
+TEST(UpdateList, DoubleByteNamesInCodePage932) {
+    const CodePage932Scope codePage;
+    const std::string cutInside = std::string(1017, ';') + "a" HYO;
+    const std::string cutAfter = std::string(1017, ';') + HYO ";more";
+    ASSERT_EQ(cutInside.size(), 1020u);
+    const struct {
+        const char* name;
+        std::string list;
+        Entries entries;
+    } cases[] = {
+        {"backslash trail bytes", "sub\\" SO ".dll;" HYO ",x", {"sub\\" SO ".dll", HYO, "x"}},
+        {"lead byte before a semicolon", "a\x95;b.dll", {"a\x95", "b.dll"}},
+        {"lead byte before a comma", "\x83,\x95;", {"\x83", "\x95"}},
+        {"bound between lead and trail byte", cutInside, {}},
+        {"bound on the separator after a character", cutAfter, {HYO}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Split(c.list, kFileListBound), c.entries);
+    }
 }
 
 TEST(UpdateList, OneBufferServesBothListsInTurn) {

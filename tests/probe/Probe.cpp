@@ -1,6 +1,6 @@
 // Stands in for "_prog.exe" in the tests: records what it received and how it
-// was started (and whether the launcher's update box still shows), can sleep,
-// and ends with the exit code it is told.
+// was started (its own priority class, and whether the launcher's update box
+// still shows), can sleep, and ends with the exit code it is told.
 //
 // Environment (inherited through the launcher):
 //   LOADER_PROBE_RECORD  file that receives the record (appended, key=value lines)
@@ -79,6 +79,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // The launcher's progress box must be gone before the main program starts.
     const bool updateBox = FindWindowA(nullptr, "Automated update") != nullptr;
     Append(record, std::string("updatebox=") + (updateBox ? "1" : "0"));
+    // A launcher that lowered its own priority before the start hands the
+    // lower class on to the program.
+    Append(record, "priority=" + std::to_string(GetPriorityClass(GetCurrentProcess())));
     Append(record, "started=1");
 
     if (sleepMs > 0) {

@@ -50,10 +50,13 @@ inline bool ReadOnlyIsEnforced(const std::string& folder) {
     ASSERT_TRUE(ReadOnlyIsEnforced(folder))                                                        \
         << "read-only files are writable here (Wine as root?); run as an unprivileged user"
 
-// True when folder (ending in a backslash) holds a temporary copy of any launcher.
+// True when folder (ending in a backslash) or any folder below it holds a
+// temporary copy of any launcher.
 inline bool HasTempCopies(const std::string& folder) {
-    for (const auto& entry : Snapshot(folder))
-        if (IsCopyTempName(entry.first.c_str()))
+    for (const auto& entry : Snapshot(folder)) {
+        const size_t slash = entry.first.find_last_of('\\');
+        if (IsCopyTempName(entry.first.substr(slash == std::string::npos ? 0 : slash + 1).c_str()))
             return true;
+    }
     return false;
 }

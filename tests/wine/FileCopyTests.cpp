@@ -81,12 +81,27 @@ TEST_F(FileCopy, OneNameGoesIntoAFolderOrOntoAFilePath) {
             ASSERT_TRUE(WriteFileText(app + c.existing, "old"));
             ASSERT_TRUE(SetFileAttributesA((app + c.existing).c_str(), FILE_ATTRIBUTE_READONLY));
         }
-        // Wine keeps no read-only attribute on folders; on Windows the attempt clears it.
-        SetFileAttributesA(app.c_str(), FILE_ATTRIBUTE_READONLY);
 
         EXPECT_TRUE(CopyListedFiles(src.c_str(), NameList({"my file.dll"}), c.target.c_str(),
                                     DiskCopy().Walk()));
         EXPECT_EQ(Result(), c.expected);
+    }
+}
+
+// The attempt onto a read-only folder as the target clears the folder's
+// attribute, so that the folder refuses the file and then takes it by name.
+TEST_F(FileCopy, AReadOnlyFolderAsTheTargetLosesTheAttribute) {
+    for (const std::string& target : {app, root / "app"}) {
+        SCOPED_TRACE(target);
+        RemoveTree(app + "my file.dll");
+        SetFileAttributesA(app.c_str(), FILE_ATTRIBUTE_READONLY);
+        if (!(Attributes(app) & FILE_ATTRIBUTE_READONLY))
+            GTEST_SKIP() << "the file system keeps no read-only attribute on folders (Wine): "
+                            "there is none to clear";
+
+        EXPECT_TRUE(CopyListedFiles(src.c_str(), NameList({"my file.dll"}), target.c_str(),
+                                    DiskCopy().Walk()));
+        EXPECT_EQ(ReadFileText(app + "my file.dll"), "new my file.dll");
         EXPECT_FALSE(Attributes(app) & FILE_ATTRIBUTE_READONLY);
     }
 }
@@ -225,10 +240,11 @@ TEST_F(FileCopy, TemporaryNamesAreTheEnginesAlone) {
                                  {"app\\~ldr0002.tmp", "being written"}}));
 
     // Missing target folder: nothing is written anywhere.
+    const Entries before = Snapshot(root.Path());
     EXPECT_FALSE(CopyListedFiles(src.c_str(), NameList({"a.txt", "b.txt"}),
                                  (root / "missing").c_str(), DiskCopy().Walk()));
     EXPECT_FALSE(FileExists(root / "missing"));
-    EXPECT_FALSE(HasTempCopies(root.Path()));
+    EXPECT_EQ(Snapshot(root.Path()), before);
 }
 
 // Windows copies nothing beyond 259 bytes; Wine would. A destination that fits

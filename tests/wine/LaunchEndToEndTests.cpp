@@ -53,6 +53,7 @@ TEST_F(LaunchEndToEnd, DirectStartPassesTheArgumentTextByteForByte) {
         EXPECT_EQ(values["currentdir"], CurrentFolder());
         EXPECT_TRUE(std::stoul(values["startflags"]) & STARTF_USESHOWWINDOW);
         EXPECT_EQ(values["showwindow"], std::to_string(SW_SHOWNORMAL));
+        EXPECT_EQ(values["priority"], std::to_string(NORMAL_PRIORITY_CLASS));
         EXPECT_EQ(values["ended"], "7");
     }
 }
@@ -74,6 +75,8 @@ TEST_F(LaunchEndToEnd, DirectStartWaitsAtIdlePriorityUntilTheProgramEnds) {
     auto values = Record();
     EXPECT_EQ(values["ended"], "7") << "the launcher ended before the main program";
     EXPECT_EQ(values["parentpriority"], std::to_string(IDLE_PRIORITY_CLASS));
+    EXPECT_EQ(values["priority"], std::to_string(NORMAL_PRIORITY_CLASS))
+        << "the main program runs at the launcher's idle priority";
 }
 
 TEST_F(LaunchEndToEnd, EmptyTextOrTheTokenStartThroughTheShellWithoutWaiting) {
@@ -97,6 +100,7 @@ TEST_F(LaunchEndToEnd, EmptyTextOrTheTokenStartThroughTheShellWithoutWaiting) {
         auto values = Record();
         EXPECT_EQ(values["commandline"], QuotedProgram() + c.parameters);
         EXPECT_EQ(values["showwindow"], std::to_string(SW_SHOWNORMAL));
+        EXPECT_EQ(values["priority"], std::to_string(NORMAL_PRIORITY_CLASS));
         EXPECT_NE(values["parentpriority"], std::to_string(IDLE_PRIORITY_CLASS));
     }
 }

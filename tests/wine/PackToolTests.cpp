@@ -3,6 +3,8 @@
 // update from it, verify tells a complete install from a partial one.
 #include "tests/wine/PackFixture.h"
 
+#include <cstdio>
+#include <memory>
 #include <set>
 
 namespace {
@@ -212,73 +214,131 @@ TEST_F(PackTool, ThePlanIsWhatTheLauncherDoes) {
     }
 }
 
-// Eight launchers update from one folder in turn while a new package is
-// published there: each ends every run with the old package whole or the new
-// one whole, never a mix, and all end with the new one.
+// Launchers update from one folder over and over while packages are
+// published there one after another; every run copies the package that is
+// there as it starts. Publishes overlap runs that are copying (some runs see
+// the package change under them and record nothing), yet every run ends with
+// one package whole, never a mix of two, and once publishing stops all end
+// with the last one, recorded.
 TEST_F(PackTool, PublishingWhileLaunchersUpdateGivesNoMix) {
     TempFolder sources("loader sources");
     const std::vector<std::string> names = {"a.bin",       "b.bin",       "c.bin",
                                             "data\\d.bin", "data\\e.bin", "data\\deep\\f.bin"};
-    for (const char* version : {"old", "new"}) {
+    const char* const versions[] = {"old", "new"};
+    for (const char* version : versions) {
         ASSERT_TRUE(CreateDirectoryA((sources / version).c_str(), nullptr));
         for (size_t i = 0; i < names.size(); ++i) {
             MakeTree(sources / (std::string(version) + "\\"), {names[i]});
-            ASSERT_TRUE(WriteBigFile(sources / (std::string(version) + "\\" + names[i]), 4 << 20,
+            ASSERT_TRUE(WriteBigFile(sources / (std::string(version) + "\\" + names[i]), 1 << 20,
                                      static_cast<unsigned>(i) + (version[0] == 'n' ? 100 : 0)));
         }
     }
-    const Tree oldTree = Snapshot(sources / "old\\");
-    const Tree newTree = Snapshot(sources / "new\\");
-    ASSERT_EQ(
-        Pack("publish " + Quoted(sources / "old") + " " + Quoted(package.Path()) + " --verid old")
-            .exitCode,
-        0u);
+    const Tree trees[] = {Snapshot(sources / "old\\"), Snapshot(sources / "new\\")};
+    // Publish k brings the old content when k is even, the new one when odd;
+    // no version folder goes while a run may still copy from it.
+    const int kPublishes = 7;
+    const auto publish = [&](int k) {
+        return "\"" + BuildFolder() + "loader-pack.exe\" publish " +
+               Quoted(sources / versions[k % 2]) + " " + Quoted(package.Path()) + " --verid v" +
+               std::to_string(k) + " --keep " + std::to_string(kPublishes + 1);
+    };
+    ASSERT_EQ(RunWithOutput(publish(0), elsewhere / "first publish.txt"), 0u);
 
+    const size_t kLaunchers = 8;
     std::vector<std::unique_ptr<TempFolder>> installs;
-    for (int i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < kLaunchers; ++i) {
         installs.emplace_back(new TempFolder("loader fleet"));
         const TempFolder& folder = *installs.back();
         ASSERT_TRUE(CopyFileA((BuildFolder() + "loader.exe").c_str(),
                               (folder / "loader.exe").c_str(), FALSE));
         ASSERT_TRUE(CopyFileA((BuildFolder() + "probe.exe").c_str(), (folder / "_prog.exe").c_str(),
                               FALSE));
-        ASSERT_TRUE(WriteFileText(folder / "options.ini",
-                                  "[update]\r\nupdatepath=" + package.Path() + "\r\nverid=0\r\n"));
     }
-    const auto content = [](const TempFolder& folder) {
-        Tree tree = Snapshot(folder.Path());
+    const auto content = [&](size_t i) {
+        Tree tree = Snapshot(installs[i]->Path());
         for (const char* own : {"loader.exe", "_prog.exe", "options.ini"})
             tree.erase(own);
         return tree;
     };
-    HANDLE publisher = nullptr;
-    for (int round = 0; round < 4; ++round) {
-        std::vector<HANDLE> launchers;
-        for (const auto& folder : installs)
-            launchers.push_back(
-                StartProgram("\"" + (*folder / "loader.exe") + "\" x", elsewhere.Path()));
-        if (round == 1)
-            publisher = StartProgram("\"" + BuildFolder() + "loader-pack.exe\" publish " +
-                                     Quoted(sources / "new") + " " + Quoted(package.Path()) +
-                                     " --verid new");
-        for (size_t i = 0; i < launchers.size(); ++i) {
-            ASSERT_NE(launchers[i], nullptr);
-            EXPECT_EQ(FinishProcess(launchers[i], 120000), 0u);
-            const Tree now = content(*installs[i]);
-            EXPECT_TRUE(now == oldTree || now == newTree)
-                << "launcher " << i << " in round " << round << " holds a mix";
-        }
-        if (publisher != nullptr) {
-            EXPECT_EQ(FinishProcess(publisher, 120000), 0u);
-            publisher = nullptr;
-        }
-    }
-    for (const auto& folder : installs) {
-        EXPECT_TRUE(content(*folder) == newTree);
+    const auto recordedId = [&](size_t i) {
         char id[64] = "";
         GetPrivateProfileStringA("update", "verid", "", id, sizeof(id),
-                                 (*folder / "options.ini").c_str());
-        EXPECT_STREQ(id, "new");
+                                 (*installs[i] / "options.ini").c_str());
+        return std::string(id);
+    };
+    // An installed id no package has: the run copies whatever is published.
+    const auto startLauncher = [&](size_t i) {
+        WriteFileText(*installs[i] / "options.ini",
+                      "[update]\r\nupdatepath=" + package.Path() + "\r\nverid=0\r\n");
+        return StartProgram("\"" + (*installs[i] / "loader.exe") + "\" x", elsewhere.Path());
+    };
+
+    // One process per install while it runs, nullptr once it is done.
+    std::vector<HANDLE> launchers;
+    for (size_t i = 0; i < kLaunchers; ++i) {
+        launchers.push_back(startLauncher(i));
+        ASSERT_NE(launchers.back(), nullptr);
+    }
+    int published = 0;
+    HANDLE publisher = StartProgram(publish(1), "", CREATE_NO_WINDOW);
+    ASSERT_NE(publisher, nullptr);
+    int runs = 0;
+    int changedUnderRun = 0;
+    for (;;) {
+        std::vector<HANDLE> running;
+        std::vector<size_t> installOf;
+        for (size_t i = 0; i < kLaunchers; ++i) {
+            if (launchers[i] != nullptr) {
+                running.push_back(launchers[i]);
+                installOf.push_back(i);
+            }
+        }
+        if (publisher != nullptr)
+            running.push_back(publisher);
+        if (running.empty())
+            break;
+        const DWORD ended = WaitForMultipleObjects(static_cast<DWORD>(running.size()),
+                                                   running.data(), FALSE, 120000) -
+                            WAIT_OBJECT_0;
+        if (ended >= running.size()) {
+            ADD_FAILURE() << "nothing ended within two minutes";
+            for (HANDLE process : running)
+                FinishProcess(process, 0);
+            return;
+        }
+        if (running[ended] == publisher) {
+            EXPECT_EQ(FinishProcess(publisher, 0), 0u) << "publish " << published + 1;
+            ++published;
+            publisher = published < kPublishes
+                            ? StartProgram(publish(published + 1), "", CREATE_NO_WINDOW)
+                            : nullptr;
+            EXPECT_TRUE(published == kPublishes || publisher != nullptr);
+            continue;
+        }
+        const size_t i = installOf[ended];
+        EXPECT_EQ(FinishProcess(launchers[i], 0), 0u);
+        ++runs;
+        const Tree now = content(i);
+        EXPECT_TRUE(now == trees[0] || now == trees[1])
+            << "launcher " << i << " holds a mix after run " << runs << ", publish "
+            << published + 1 << " under way";
+        if (recordedId(i) == "0")
+            ++changedUnderRun;
+        // Runs go on for as long as packages are published.
+        launchers[i] = publisher != nullptr ? startLauncher(i) : nullptr;
+        EXPECT_TRUE(publisher == nullptr || launchers[i] != nullptr);
+    }
+    EXPECT_GT(changedUnderRun, 0) << "no publish fell inside a run in " << runs
+                                  << " runs: the overlap was not shown";
+    std::printf("%d runs during %d publishes, %d saw the package change under them\n", runs,
+                kPublishes, changedUnderRun);
+
+    const std::string lastId = "v" + std::to_string(kPublishes);
+    for (size_t i = 0; i < kLaunchers; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(FinishProcess(startLauncher(i), 120000), 0u);
+        EXPECT_TRUE(content(i) == trees[kPublishes % 2]);
+        EXPECT_EQ(recordedId(i), lastId);
     }
 }
 

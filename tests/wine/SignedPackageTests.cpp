@@ -110,26 +110,44 @@ TEST_F(SignedPackage, APackageNotAsSignedIsRefusedWhole) {
     }
 }
 
-// A package cannot switch the check off: its options.ini, though signed, does
-// not replace the installed settings that hold the key.
-TEST_F(SignedPackage, APackageCannotRemoveThePublicKey) {
-    ASSERT_TRUE(WriteFileText(release / "options.ini",
-                              "[update]\r\nupdatepath=" + package.Path() + "\r\n"));
-    ASSERT_EQ(Publish("publisher").exitCode, 0u);
-    InstallWithKey();
-    RunLoader("kept");
-    EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " kept");
-    EXPECT_EQ(InstalledVersionId(), "2");
-    char key[256] = "";
-    GetPrivateProfileStringA("update", "publickey", "", key, sizeof(key),
-                             (install / "options.ini").c_str());
-    EXPECT_EQ(std::string(key), publicKeys[0]);
-    const std::string log = ReadFileText(install / "update.log");
-    EXPECT_NE(
-        log.find("  skipped         " + install.Path() +
-                 "options.ini: a launcher that checks signatures keeps its own settings file"),
-        std::string::npos)
-        << log;
+// A package cannot switch the check off, swap the key or move the launcher
+// elsewhere: its options.ini, though signed, does not replace the installed
+// settings, which after the run hold what they held and the new id, nothing
+// of the package's file.
+TEST_F(SignedPackage, APackageCannotReplaceTheInstalledSettings) {
+    TempFolder other{"loader other package"};
+    const struct {
+        const char* name;
+        std::string settings; // the package's options.ini below [update]
+    } cases[] = {
+        {"without the key", "updatepath=" + package.Path() + "\r\n"},
+        {"with the key, naming another update folder and log",
+         "updatepath=" + other.Path() + "\r\npublickey=" + publicKeys[0] +
+             "\r\nlog=package.log\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(package.Path());
+        CreateDirectoryA(package.Path().c_str(), nullptr);
+        ASSERT_TRUE(WriteFileText(release / "options.ini", "[update]\r\n" + c.settings));
+        ASSERT_EQ(Publish("publisher").exitCode, 0u);
+        InstallWithKey();
+        RunLoader("kept");
+        EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " kept");
+        EXPECT_EQ(InstalledVersionId(), "2");
+        const std::map<std::string, std::string> expected = {{"updatepath", package.Path()},
+                                                             {"verid", "2"},
+                                                             {"publickey", publicKeys[0]},
+                                                             {"log", "update.log"}};
+        EXPECT_EQ(ReadRecord(install / "options.ini"), expected)
+            << ReadFileText(install / "options.ini");
+        const std::string log = ReadFileText(install / "update.log");
+        EXPECT_NE(
+            log.find("  skipped         " + install.Path() +
+                     "options.ini: a launcher that checks signatures keeps its own settings file"),
+            std::string::npos)
+            << log;
+    }
 }
 
 } // namespace

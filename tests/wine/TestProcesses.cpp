@@ -52,3 +52,9 @@ DWORD RunWithOutput(const std::string& commandLine, const std::string& outputFil
     CloseHandle(process.hThread);
     return FinishProcess(process.hProcess, timeoutMs);
 }
+
+bool HaveDisplay() {
+    char display[256];
+    const DWORD n = GetEnvironmentVariableA("DISPLAY", display, sizeof(display));
+    return n > 0 && n < sizeof(display);
+}

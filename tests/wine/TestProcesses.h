@@ -1,5 +1,6 @@
 #pragma once
-// Processes for the Windows tests: starting a program and collecting its end.
+// Processes for the Windows tests: starting a program and collecting its end,
+// and whether its windows have a display.
 
 #include <windows.h>
 
@@ -15,6 +16,9 @@ HANDLE StartProgram(const std::string& commandLine, const std::string& currentFo
 // standard output going to outputFile; returns its exit code.
 DWORD RunWithOutput(const std::string& commandLine, const std::string& outputFile,
                     DWORD timeoutMs = 120000);
+
+// Whether windows can be shown: a display names where.
+bool HaveDisplay();
 
 // What a process that never ended in time is reported with.
 const DWORD kNoExitCode = 0xDEADu;

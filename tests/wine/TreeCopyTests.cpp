@@ -170,6 +170,42 @@ TEST_F(TreeCopy, SourceEndingInParentStepsCopiesNothing) {
     }
 }
 
+// Copies as the platform does, but cuts short every copy of a file below an
+// "img" folder, as a share that drops midway would.
+bool CopyShortBelowImg(const char* source, const char* destination, bool failIfExists,
+                       CopyProgress*) {
+    if (!CopyFileA(source, destination, failIfExists))
+        return false;
+    if (std::string(source).find("\\img\\") == std::string::npos)
+        return true;
+    HANDLE file = CreateFileA(destination, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    SetFilePointer(file, 3, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    CloseHandle(file);
+    return true;
+}
+
+// A copy that fails in a folder deep in the tree leaves the old file there
+// and no temporary copy beside it.
+TEST_F(TreeCopy, ACopyThatFailsDeepInTheTreeLeavesTheOldFileAndNoTemporaryCopy) {
+    for (const char* folder : {"data", "data\\img", "data\\img\\deep"})
+        ASSERT_TRUE(CreateDirectoryA((app + folder).c_str(), nullptr));
+    for (const char* file : {"data\\img\\x.png", "data\\img\\deep\\y.bin"})
+        ASSERT_TRUE(WriteFileText(app + file, "old"));
+    DiskOptions options;
+    options.copier = CopyShortBelowImg;
+    DiskCopy copy(options);
+
+    CopyFolderTree((pkg + "data").c_str(), app.c_str(), copy.Walk());
+
+    EXPECT_EQ(copy.Report().Failures(), 2);
+    EXPECT_FALSE(HasTempCopies(app));
+    Entries expected = Prefixed("data\\", Package("data\\"));
+    expected["data\\img\\x.png"] = "old";
+    expected["data\\img\\deep\\y.bin"] = "old";
+    EXPECT_EQ(Installed(), expected);
+}
+
 // Windows neither creates folders beyond 247 bytes nor copies files beyond 259;
 // Wine would. Such a branch ends, and nothing is made under a cut name.
 TEST_F(TreeCopy, BranchBeyondThePathLimitIsSkippedNotCut) {

@@ -2,6 +2,8 @@
 // install folder, a package folder named by the installed options.ini, and
 // the probe as the main program, which must start in every case with the
 // argument text intact.
+#include "update/copy/CopyRules.h"
+
 #include "tests/wine/UpdateFixture.h"
 
 namespace {
@@ -250,9 +252,9 @@ TEST_F(UpdateEndToEnd, CopiesGoIntoTheLaunchersFolderNeverTheCurrentOne) {
     EXPECT_EQ(current, Tree{});
 }
 
-// A launcher killed in the middle of its copy has not recorded the id: the
-// next start runs the update again and completes it, and nothing but the
-// package's files has changed.
+// A launcher killed in the middle of its copy has not recorded the id and
+// left no file half copied: the next start runs the update again and
+// completes it, and nothing but the package's files has changed.
 TEST_F(UpdateEndToEnd, AnInterruptedUpdateRunsAgainAtTheNextStart) {
     const int kBigFiles = 8;
     for (int i = 0; i < kBigFiles; ++i)
@@ -282,12 +284,28 @@ TEST_F(UpdateEndToEnd, AnInterruptedUpdateRunsAgainAtTheNextStart) {
     EXPECT_EQ(InstalledVersionId(), "1") << "the id was recorded before the copy had finished";
     EXPECT_FALSE(FileExists(record)) << "the main program started during the update";
 
+    // Every file is as it was or as the package has it, whole; a temporary
+    // copy is all the killed run may leave besides.
+    Tree delivered = Snapshot(package.Path());
+    delivered.erase("options.ini");
+    const Tree killed = Installed();
+    for (const auto& entry : before)
+        EXPECT_EQ(killed.count(entry.first), 1u) << entry.first << " was lost";
+    for (const auto& entry : killed) {
+        if (IsCopyTempName(entry.first.substr(entry.first.find_last_of('\\') + 1).c_str()))
+            continue;
+        const auto old = before.find(entry.first);
+        const auto whole = delivered.find(entry.first);
+        EXPECT_TRUE((old != before.end() && old->second == entry.second) ||
+                    (whole != delivered.end() && whole->second == entry.second))
+            << entry.first << " holds neither its old content nor the package's whole file";
+    }
+
     RunAndExpectLaunch();
     EXPECT_EQ(InstalledVersionId(), "2");
     Tree expected = before;
-    for (const auto& entry : Snapshot(package.Path()))
-        if (entry.first != "options.ini")
-            expected[entry.first] = entry.second;
+    for (const auto& entry : delivered)
+        expected[entry.first] = entry.second;
     EXPECT_EQ(Installed(), expected);
 }
 

@@ -99,26 +99,33 @@ TEST_F(WholeUpdate, ALockedFileLeavesTheUpdateForTheNextStart) {
 
 // What happens to the package while a run copies from it: republished under
 // a new id, or its share gone. Neither run is recorded on the strength of
-// what it copied; the next start applies the package whole.
+// what it copied; the next start applies the package whole. A share gone
+// once the box shows, before the first copy, fails no step (every entry
+// then matches nothing): only the package's id, read again after the copy,
+// keeps that run from being recorded.
 TEST_F(WholeUpdate, APackageThatChangesOrGoesDuringTheRunIsNotRecorded) {
     const std::string share = ServeShare("midrun");
     if (share.empty())
         GTEST_SKIP() << "no Wine prefix to serve the share from";
     const std::string gone = share.substr(0, share.size() - 1) + " gone";
+    const auto goes = [&] { MoveFileA(share.c_str(), gone.c_str()); };
+    const auto comesBack = [&] { MoveFileA(gone.c_str(), share.c_str()); };
+    enum class When { Copying, BoxShown };
     const struct {
         const char* name;
-        std::function<void()> during; // while the launcher copies
+        When when;
+        std::function<void()> during; // at that moment of the run
         std::function<void()> after;  // before the next start
         const char* recorded;
     } cases[] = {
-        {"republished",
+        {"republished", When::Copying,
          [&] {
              WriteFileText(share + "options.ini",
                            "[update]\r\nverid=3\r\nfiles=big*.bin;a.txt\r\ndirs=");
          },
          [] {}, "3"},
-        {"share gone", [&] { MoveFileA(share.c_str(), gone.c_str()); },
-         [&] { MoveFileA(gone.c_str(), share.c_str()); }, "2"},
+        {"share gone", When::Copying, goes, comesBack, "2"},
+        {"share gone before the first copy", When::BoxShown, goes, comesBack, "2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,19 +144,31 @@ TEST_F(WholeUpdate, APackageThatChangesOrGoesDuringTheRunIsNotRecorded) {
         DeleteFileA(record.c_str());
         HANDLE loader = StartLoader(kArguments);
         ASSERT_NE(loader, nullptr);
-        // Act as soon as the first file starts to arrive, well before the
-        // end: a look at the names only, which takes no time.
-        bool copying = false;
-        for (int i = 0; i < 60000 && !copying; ++i) {
-            copying = AnyNamed(install / "big*") || AnyNamed(install / "~ldr*");
-            if (!copying)
+        // Act at once: a look at the names or the window only, which takes
+        // no time. The box paints for a while before the first copy.
+        const auto copying = [&] {
+            return AnyNamed(install / "big*") || AnyNamed(install / "~ldr*");
+        };
+        bool seen = false;
+        for (int i = 0; i < 60000 && !seen; ++i) {
+            seen = c.when == When::Copying ? copying()
+                                           : FindWindowA(nullptr, "Automated update") != nullptr;
+            if (!seen)
                 Sleep(1);
         }
-        ASSERT_TRUE(copying) << "the copy was not seen";
+        ASSERT_TRUE(seen) << (c.when == When::Copying
+                                  ? "the copy was not seen"
+                                  : "the box was not seen (it needs a display: scripts/with-wine)");
+        if (c.when == When::BoxShown) {
+            EXPECT_FALSE(copying()) << "the copy began before the box had painted";
+        }
         c.during();
         EXPECT_EQ(FinishLoader(loader), 0u);
         EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " " + kArguments);
         EXPECT_EQ(InstalledVersionId(), "1");
+        if (c.when == When::BoxShown) {
+            EXPECT_EQ(Installed(), Tree{}) << "copied from a share that was gone";
+        }
 
         c.after();
         RunAndExpectLaunch();

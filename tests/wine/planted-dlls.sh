@@ -6,7 +6,8 @@
 # trace; a plant that writes a marker when loaded is put beside the launcher
 # under each name that Windows does not load from the system folder whatever
 # the search order (the lists below), Wine is told to prefer the plants, and
-# no marker may appear nor any DLL load from the launcher's folder. A control
+# no marker may appear nor any DLL load from the launcher's folder. Each
+# update run, with and without the plants, must have updated for real. A control
 # program in the same folder loads each plant, which shows that it can load.
 set -u
 bin=$1
@@ -66,6 +67,14 @@ run() {
     LOADER_PLANT_MARKERS=$(windows_path "$markers") WINEDEBUG=+pid,+loaddll \
         "$wine_run" "$app/loader.exe" $arguments 2>"$base/$scenario.trace"
     sleep 1
+    # The loads of an update run mean something only if it updated: the
+    # package's file arrived and the launcher recorded the id itself.
+    case $scenario in
+    update | signed)
+        cmp -s "$package/release/a.txt" "$app/a.txt" || fail "$scenario ($phase): the package's file did not arrive"
+        tr -d '\r' <"$app/options.ini" | grep -q '^verid=2$' || fail "$scenario ($phase): the id was not recorded"
+        ;;
+    esac
 }
 # The loads of the launcher's own process (each line begins with its process
 # id); Wine's desktop process and the main program trace theirs as well.
@@ -79,10 +88,10 @@ loaded_names() {
     done | sed 's/.*\\//; s/"$//' | tr 'A-Z' 'a-z' | sed 's/\.[a-z]*$//' | sort -u
 }
 
+phase="no plants"
 for scenario in update signed direct shell; do
     run $scenario
 done
-tr -d '\r' <"$app/options.ini" | grep -q '^verid=2$' || fail "the signed update was not applied"
 candidates=$measured
 for name in $(loaded_names); do
     case " $(echo $known $wine_own) loader _prog " in
@@ -100,6 +109,7 @@ for name in $candidates; do
 done
 export WINEDLLOVERRIDES="$overrides=n,b;mscoree=;mshtml="
 rm -f "$base"/*.trace
+phase=planted
 for scenario in update signed direct shell; do
     rm -f "$markers"/*
     run $scenario

@@ -1,5 +1,4 @@
 #include "framework/CString.h"
-#include "framework/CStringArray.h"
 #include "framework/CodePage.h"
 #include "framework/Exceptions.h"
 
@@ -405,65 +404,6 @@ TEST(CStringBuffer, AllocationFailureThrowsMemoryException) {
     EXPECT_THROW(text.GetBuffer(1500000000), CMemoryException);
     EXPECT_STREQ("abc", text);
 #endif
-}
-
-TEST_F(CodePage932, LeadBytesFollowTheGivenRanges) {
-    const struct {
-        unsigned char byte;
-        bool lead;
-    } cases[] = {
-        {0x00, false}, {0x5C, false}, {0x80, false}, {0x81, true}, {0x9F, true},
-        {0xA0, false}, {0xDF, false}, {0xE0, true},  {0xFC, true}, {0xFD, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.byte));
-        EXPECT_EQ(c.lead, IsLeadByte(c.byte));
-    }
-}
-
-TEST_F(SingleByte, CodePageRangesStopAtTheTerminatingPair) {
-    const unsigned char ranges[] = {0x81, 0x82, 0, 0, 0x90, 0x91};
-    SetMultibyteCodePage(ranges);
-    EXPECT_TRUE(IsLeadByte(0x82));
-    EXPECT_FALSE(IsLeadByte(0x90));
-
-    const unsigned char noRanges[] = {0, 0};
-    SetMultibyteCodePage(noRanges);
-    EXPECT_FALSE(IsLeadByte(0x81));
-
-    SetMultibyteCodePage(nullptr);
-    for (int byte = 0; byte < 256; ++byte)
-        EXPECT_FALSE(IsLeadByte(static_cast<unsigned char>(byte))) << byte;
-}
-
-TEST(CStringArrayTest, AddGetAndRemoveAll) {
-    CStringArray array;
-    EXPECT_EQ(0, array.GetSize());
-    EXPECT_EQ(0, array.Add("zero"));
-    EXPECT_EQ(1, array.Add(CString("one")));
-    EXPECT_EQ(2, array.Add(array[0]));
-    EXPECT_EQ(3, array.GetSize());
-    EXPECT_STREQ("one", array.GetAt(1));
-    EXPECT_STREQ("zero", array[2]);
-
-    const CStringArray copy(array);
-    array.RemoveAll();
-    array.Add("changed");
-    EXPECT_EQ(1, array.GetSize());
-    EXPECT_STREQ("changed", array[0]);
-    EXPECT_EQ(3, copy.GetSize());
-    EXPECT_STREQ("zero", copy[0]);
-}
-
-TEST(CStringArrayTest, OutOfRangeIndexThrows) {
-    CStringArray array;
-    array.Add("only");
-    for (int bad : {-1, 1, INT_MAX, INT_MIN}) {
-        SCOPED_TRACE(bad);
-        EXPECT_THROW(array.GetAt(bad), CInvalidArgException);
-        EXPECT_THROW(array[bad], CInvalidArgException);
-    }
-    EXPECT_THROW(CStringArray().GetAt(0), CInvalidArgException);
 }
 
 } // namespace

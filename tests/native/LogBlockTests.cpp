@@ -1,5 +1,7 @@
-#include "update/run/RunVerdict.h"
 #include "update/log/LogBlock.h"
+
+#include "tests/native/CopyEvents.h"
+#include "update/run/RunVerdict.h"
 
 #include <gtest/gtest.h>
 
@@ -7,70 +9,6 @@
 #include <vector>
 
 namespace {
-
-CopyEvent Step(CopyStep step, const char* path) {
-    CopyEvent event;
-    event.step = step;
-    event.path = path;
-    return event;
-}
-
-CopyEvent Entry(const char* list, const char* entry) {
-    CopyEvent event = Step(CopyStep::Entry, entry);
-    event.list = list;
-    return event;
-}
-
-CopyEvent Failure(const char* path, CopyFailure failure, unsigned long error = 0) {
-    CopyEvent event = Step(CopyStep::FileFailed, path);
-    event.failure = failure;
-    event.error = error;
-    return event;
-}
-
-CopyEvent Skip(const char* path, SkipReason reason) {
-    CopyEvent event = Step(CopyStep::Skipped, path);
-    event.reason = reason;
-    return event;
-}
-
-CopyReport ReportOf(const std::vector<CopyEvent>& events) {
-    CopyReport report;
-    for (const CopyEvent& event : events)
-        report.Add(event);
-    return report;
-}
-
-TEST(JudgeRun, OnlyARunWithoutFailuresOfAnUnchangedPackageIsComplete) {
-    const struct {
-        const char* name;
-        std::vector<CopyEvent> events;
-        const char* idAfter;
-        bool complete;
-        int failures;
-    } cases[] = {
-        {"nothing to copy", {}, "2", true, 0},
-        {"copies, unchanged files, entries, skips",
-         {Entry("files", "*.dll"), Step(CopyStep::FileNew, "a"), Step(CopyStep::FileReplaced, "b"),
-          Step(CopyStep::FileUnchanged, "c"), Step(CopyStep::FolderMade, "d\\"),
-          Skip("e", SkipReason::PathTooLong), Skip("..", SkipReason::ParentStep)},
-         "2",
-         true,
-         0},
-        {"a file failed", {Failure("a", CopyFailure::System, 32)}, "2", false, 1},
-        {"a folder not made", {Step(CopyStep::FolderFailed, "d\\")}, "2", false, 1},
-        {"a folder not read", {Step(CopyStep::ListFailed, "d\\")}, "2", false, 1},
-        {"republished", {Step(CopyStep::FileNew, "a")}, "3", false, 0},
-        {"the share went", {Step(CopyStep::FileNew, "a")}, "none", false, 0},
-        {"both", {Failure("a", CopyFailure::SourceChanged)}, "3", false, 1},
-    };
-    for (const auto& c : cases) {
-        const RunVerdict verdict = JudgeRun("2", ReportOf(c.events), c.idAfter);
-        EXPECT_EQ(verdict.complete, c.complete) << c.name;
-        EXPECT_EQ(verdict.failures, c.failures) << c.name;
-        EXPECT_EQ(verdict.packageChanged, std::string(c.idAfter) != "2") << c.name;
-    }
-}
 
 CString FakeErrorText(unsigned long error) {
     return error == 32 ? "The file is in use" : "other";
