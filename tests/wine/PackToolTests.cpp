@@ -214,12 +214,12 @@ TEST_F(PackTool, ThePlanIsWhatTheLauncherDoes) {
     }
 }
 
-// Launchers update from one folder over and over while packages are
-// published there one after another; every run copies the package that is
-// there as it starts. Publishes overlap runs that are copying (some runs see
-// the package change under them and record nothing), yet every run ends with
-// one package whole, never a mix of two, and once publishing stops all end
-// with the last one, recorded.
+// Launchers update from one folder while packages are published there, one
+// after another, each publish started together with a run of every launcher,
+// which copies the package that is there as it starts. Publishes overlap runs
+// that are copying (some runs see the package change under them and record
+// nothing), yet every run ends with one package whole, never a mix of two,
+// and once publishing stops all end with the last one, recorded.
 TEST_F(PackTool, PublishingWhileLaunchersUpdateGivesNoMix) {
     TempFolder sources("loader sources");
     const std::vector<std::string> names = {"a.bin",       "b.bin",       "c.bin",
@@ -229,7 +229,7 @@ TEST_F(PackTool, PublishingWhileLaunchersUpdateGivesNoMix) {
         ASSERT_TRUE(CreateDirectoryA((sources / version).c_str(), nullptr));
         for (size_t i = 0; i < names.size(); ++i) {
             MakeTree(sources / (std::string(version) + "\\"), {names[i]});
-            ASSERT_TRUE(WriteBigFile(sources / (std::string(version) + "\\" + names[i]), 1 << 20,
+            ASSERT_TRUE(WriteBigFile(sources / (std::string(version) + "\\" + names[i]), 4 << 20,
                                      static_cast<unsigned>(i) + (version[0] == 'n' ? 100 : 0)));
         }
     }
@@ -273,60 +273,31 @@ TEST_F(PackTool, PublishingWhileLaunchersUpdateGivesNoMix) {
         return StartProgram("\"" + (*installs[i] / "loader.exe") + "\" x", elsewhere.Path());
     };
 
-    // One process per install while it runs, nullptr once it is done.
-    std::vector<HANDLE> launchers;
-    for (size_t i = 0; i < kLaunchers; ++i) {
-        launchers.push_back(startLauncher(i));
-        ASSERT_NE(launchers.back(), nullptr);
-    }
-    int published = 0;
-    HANDLE publisher = StartProgram(publish(1), "", CREATE_NO_WINDOW);
-    ASSERT_NE(publisher, nullptr);
+    const auto publishOutput = [&](int k) {
+        return elsewhere / ("publish " + std::to_string(k) + ".txt");
+    };
     int runs = 0;
     int changedUnderRun = 0;
-    for (;;) {
-        std::vector<HANDLE> running;
-        std::vector<size_t> installOf;
+    for (int k = 1; k <= kPublishes; ++k) {
+        SCOPED_TRACE("publish " + std::to_string(k));
+        // Started together: each launcher reads the package's id, shows its
+        // box and copies while the publisher copies the next package.
+        std::vector<HANDLE> launchers;
         for (size_t i = 0; i < kLaunchers; ++i) {
-            if (launchers[i] != nullptr) {
-                running.push_back(launchers[i]);
-                installOf.push_back(i);
-            }
+            launchers.push_back(startLauncher(i));
+            ASSERT_NE(launchers.back(), nullptr);
         }
-        if (publisher != nullptr)
-            running.push_back(publisher);
-        if (running.empty())
-            break;
-        const DWORD ended = WaitForMultipleObjects(static_cast<DWORD>(running.size()),
-                                                   running.data(), FALSE, 120000) -
-                            WAIT_OBJECT_0;
-        if (ended >= running.size()) {
-            ADD_FAILURE() << "nothing ended within two minutes";
-            for (HANDLE process : running)
-                FinishProcess(process, 0);
-            return;
+        HANDLE publisher = StartWithOutput(publish(k), publishOutput(k));
+        ASSERT_NE(publisher, nullptr);
+        for (size_t i = 0; i < kLaunchers; ++i) {
+            EXPECT_EQ(FinishProcess(launchers[i], 120000), 0u);
+            ++runs;
+            const Tree now = content(i);
+            EXPECT_TRUE(now == trees[0] || now == trees[1]) << "launcher " << i << " holds a mix";
+            if (recordedId(i) == "0")
+                ++changedUnderRun;
         }
-        if (running[ended] == publisher) {
-            EXPECT_EQ(FinishProcess(publisher, 0), 0u) << "publish " << published + 1;
-            ++published;
-            publisher = published < kPublishes
-                            ? StartProgram(publish(published + 1), "", CREATE_NO_WINDOW)
-                            : nullptr;
-            EXPECT_TRUE(published == kPublishes || publisher != nullptr);
-            continue;
-        }
-        const size_t i = installOf[ended];
-        EXPECT_EQ(FinishProcess(launchers[i], 0), 0u);
-        ++runs;
-        const Tree now = content(i);
-        EXPECT_TRUE(now == trees[0] || now == trees[1])
-            << "launcher " << i << " holds a mix after run " << runs << ", publish "
-            << published + 1 << " under way";
-        if (recordedId(i) == "0")
-            ++changedUnderRun;
-        // Runs go on for as long as packages are published.
-        launchers[i] = publisher != nullptr ? startLauncher(i) : nullptr;
-        EXPECT_TRUE(publisher == nullptr || launchers[i] != nullptr);
+        EXPECT_EQ(FinishProcess(publisher, 120000), 0u) << ReadFileText(publishOutput(k));
     }
     EXPECT_GT(changedUnderRun, 0) << "no publish fell inside a run in " << runs
                                   << " runs: the overlap was not shown";

@@ -27,15 +27,14 @@ DWORD FinishProcess(HANDLE process, DWORD timeoutMs) {
     return code;
 }
 
-DWORD RunWithOutput(const std::string& commandLine, const std::string& outputFile,
-                    DWORD timeoutMs) {
+HANDLE StartWithOutput(const std::string& commandLine, const std::string& outputFile) {
     SECURITY_ATTRIBUTES inherited{};
     inherited.nLength = sizeof(inherited);
     inherited.bInheritHandle = TRUE;
     HANDLE output = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (output == INVALID_HANDLE_VALUE)
-        return kNoExitCode;
+        return nullptr;
     std::string writable = commandLine;
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
@@ -48,9 +47,15 @@ DWORD RunWithOutput(const std::string& commandLine, const std::string& outputFil
                                         CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
     CloseHandle(output);
     if (!started)
-        return kNoExitCode;
+        return nullptr;
     CloseHandle(process.hThread);
-    return FinishProcess(process.hProcess, timeoutMs);
+    return process.hProcess;
+}
+
+DWORD RunWithOutput(const std::string& commandLine, const std::string& outputFile,
+                    DWORD timeoutMs) {
+    HANDLE process = StartWithOutput(commandLine, outputFile);
+    return process != nullptr ? FinishProcess(process, timeoutMs) : kNoExitCode;
 }
 
 bool HaveDisplay() {

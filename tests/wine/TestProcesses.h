@@ -12,6 +12,10 @@
 HANDLE StartProgram(const std::string& commandLine, const std::string& currentFolder = "",
                     DWORD flags = 0, WORD show = SW_SHOWNORMAL);
 
+// Starts a console program with its standard output and errors going to
+// outputFile; the process handle, or nullptr when it did not start.
+HANDLE StartWithOutput(const std::string& commandLine, const std::string& outputFile);
+
 // Runs a console program to its end (killed after timeoutMs) with its
 // standard output going to outputFile; returns its exit code.
 DWORD RunWithOutput(const std::string& commandLine, const std::string& outputFile,
