@@ -16,6 +16,23 @@ bool WriteText(const CString& path, const CString& text, DWORD disposition) {
            written == static_cast<DWORD>(text.GetLength()) && FlushFileBuffers(file.Get());
 }
 
+// A reader of the file (a launcher reading its settings, a scanner) holds it
+// for a moment; the replace waits that out rather than failing the write.
+bool MoveOver(const CString& from, const CString& to) {
+    DWORD pause = 20;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+            error != ERROR_LOCK_VIOLATION)
+            return false;
+        Sleep(pause);
+        pause = pause < 320 ? pause * 2 : pause;
+    }
+    return false;
+}
+
 } // namespace
 
 bool ReadWholeFile(const CString& path, int limit, CString& content) {
@@ -39,8 +56,7 @@ bool WriteNewFile(const CString& path, const CString& text) {
 
 bool ReplaceFileInOneStep(const CString& path, const CString& text) {
     const CString temp = path + ".new";
-    if (WriteText(temp, text, CREATE_ALWAYS) &&
-        MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (WriteText(temp, text, CREATE_ALWAYS) && MoveOver(temp, path))
         return true;
     DeleteFileA(temp);
     return false;

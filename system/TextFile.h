@@ -13,5 +13,6 @@ bool WriteNewFile(const CString& path, const CString& text);
 
 // Replaces path (or makes it) with text in one step: the text goes to a file
 // beside it first, written through, which then takes its name. A reader
-// sees the old content or the new, never a part.
+// sees the old content or the new, never a part. A reader holding the file
+// for a moment delays the replace by up to about 2.5 s, instead of failing it.
 bool ReplaceFileInOneStep(const CString& path, const CString& text);
