@@ -39,6 +39,35 @@ TEST(PackageManifest, TheSignedTextReadsBackAsItWasWritten) {
     EXPECT_EQ(read.Find("2.0\\missing.dll"), nullptr);
 }
 
+// Settings beyond the lists are file lines no file can be named by: a
+// launcher that predates one reads the manifest all the same.
+TEST(PackageManifest, SignedSettingsReadBackAndUnknownOnesPassOver) {
+    PackageManifest manifest = Sample();
+    manifest.skipUnchanged = true;
+    manifest.product = "Ledger Pro";
+    const std::string zeros(64, '0');
+    const std::string text = FormatManifest(manifest).GetString();
+    EXPECT_NE(text.find("dirs=\r\nfile=0 " + zeros + " |skipunchanged=1\r\nfile=0 " + zeros +
+                        " |product=Ledger Pro\r\nfile=12 "),
+              std::string::npos)
+        << text;
+
+    const std::string later = text + "file=0 " + zeros + " |rollout=5\r\n";
+    PackageManifest read;
+    CString signedText;
+    CString signature;
+    ASSERT_TRUE(ParseSignatureFile(FormatSignatureFile(later.c_str(), "c2ln"), read, signedText,
+                                   signature));
+    EXPECT_TRUE(read.skipUnchanged);
+    EXPECT_STREQ(read.product, "Ledger Pro");
+    EXPECT_EQ(read.entries.size(), 2u) << "settings are no files";
+
+    ASSERT_TRUE(ParseSignatureFile(FormatSignatureFile(FormatManifest(Sample()), "c2ln"), read,
+                                   signedText, signature));
+    EXPECT_FALSE(read.skipUnchanged);
+    EXPECT_STREQ(read.product, "");
+}
+
 TEST(PackageManifest, AFileThatIsNotASignatureFileIsRefused) {
     const std::string text = FormatManifest(Sample()).GetString();
     const std::string hash(64, 'c');
@@ -56,6 +85,7 @@ TEST(PackageManifest, AFileThatIsNotASignatureFileIsRefused) {
         {"a hash too short", text + "file=1 abc a\r\nsignature=x\r\n"},
         {"no name", text + "file=1 " + hash + "\r\nsignature=x\r\n"},
         {"an unknown line", text + "extra=1\r\nsignature=x\r\n"},
+        {"a setting without a value", text + "file=0 " + hash + " |product\r\nsignature=x\r\n"},
     };
     for (const auto& c : cases) {
         PackageManifest manifest;

@@ -11,6 +11,10 @@ namespace {
 
 const char kFirstLine[] = "loader package manifest 1";
 const char kSignaturePrefix[] = "signature=";
+// A signed setting's line: "file=0 <zeros> |key=value".
+const char kSettingMark = '|';
+const char kSettingLinePrefix[] =
+    "file=0 0000000000000000000000000000000000000000000000000000000000000000 |";
 
 std::string Key(const CString& name) {
     return FoldedPath(name).GetString();
@@ -50,7 +54,21 @@ bool ParseFileLine(const CString& value, PackageManifest& manifest) {
     file.sha256 = text.substr(firstBlank + 1, secondBlank - firstBlank - 1).c_str();
     if (!IsHexDigest(file.sha256))
         return false;
-    manifest.Add(text.substr(secondBlank + 1).c_str(), file);
+    const std::string name = text.substr(secondBlank + 1);
+    if (name[0] != kSettingMark) {
+        manifest.Add(name.c_str(), file);
+        return true;
+    }
+    // A setting this launcher does not know is one a later launcher reads.
+    const size_t equals = name.find('=');
+    if (equals == std::string::npos)
+        return false;
+    const std::string key = name.substr(1, equals - 1);
+    const std::string setting = name.substr(equals + 1);
+    if (key == "skipunchanged")
+        manifest.skipUnchanged = setting == "1";
+    else if (key == "product")
+        manifest.product = setting.c_str();
     return true;
 }
 
@@ -72,6 +90,10 @@ CString FormatManifest(const PackageManifest& manifest) {
     text += "verid=" + manifest.versionId + "\r\n";
     text += "files=" + manifest.files + "\r\n";
     text += "dirs=" + manifest.dirs + "\r\n";
+    if (manifest.skipUnchanged)
+        text += CString(kSettingLinePrefix) + "skipunchanged=1\r\n";
+    if (!manifest.product.IsEmpty())
+        text += CString(kSettingLinePrefix) + "product=" + manifest.product + "\r\n";
     for (const auto& entry : manifest.entries) {
         text += "file=" + CString(std::to_string(entry.second.size).c_str()) + " " +
                 entry.second.sha256 + " " + entry.second.name + "\r\n";

@@ -1,8 +1,13 @@
 #pragma once
 // What a signed package's signature covers, as text: the version id, the two
-// lists as written, and every published file by its name relative to the
-// update folder, with its size and SHA-256. The signature file holds this
-// text and, on its last line, the signature over it.
+// lists as written, every published file by its name relative to the update
+// folder, with its size and SHA-256, and the package's other signed settings.
+// The signature file holds this text and, on its last line, the signature
+// over it.
+//
+// The other settings travel as file lines named "|key=value": no file can
+// carry that name, so a launcher that predates a key reads the manifest as
+// before and passes the key over, while one that knows it is bound by it.
 
 #include "framework/CString.h"
 
@@ -22,6 +27,10 @@ struct PackageManifest {
     CString versionId;
     CString files; // the "files" list as the launcher reads it
     CString dirs;
+    // "|skipunchanged=1": the package's "skipunchanged" is on.
+    bool skipUnchanged = false;
+    // "|product=NAME": the product the package was signed for; empty: none.
+    CString product;
     // By relative name, compared without regard to ASCII case as the file
     // system compares names.
     std::map<std::string, ManifestFile> entries;
