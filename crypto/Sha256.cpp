@@ -39,7 +39,8 @@ bool CSha256::Finish(Sha256Digest& digest) {
     return done;
 }
 
-bool HashFile(const CString& path, Sha256Digest& digest, unsigned long long& size) {
+bool HashFile(const CString& path, Sha256Digest& digest, unsigned long long& size,
+              unsigned long long limit) {
     const CHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.IsValid())
@@ -49,9 +50,12 @@ bool HashFile(const CString& path, Sha256Digest& digest, unsigned long long& siz
         return false;
     std::vector<unsigned char> buffer(1 << 20);
     size = 0;
-    for (;;) {
+    while (size < limit) {
+        const unsigned long long left = limit - size;
+        const DWORD want =
+            left < buffer.size() ? static_cast<DWORD>(left) : static_cast<DWORD>(buffer.size());
         DWORD read = 0;
-        if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+        if (!ReadFile(file.Get(), buffer.data(), want, &read, nullptr))
             return false;
         if (read == 0)
             break;

@@ -28,8 +28,10 @@ private:
     void* m_hash = nullptr; // the hash object, a BCRYPT_HASH_HANDLE
 };
 
-// The digest and size of a file's content; false when it cannot be read.
-bool HashFile(const CString& path, Sha256Digest& digest, unsigned long long& size);
+// The digest and size of a file's content, or of its first limit bytes; false
+// when it cannot be read.
+bool HashFile(const CString& path, Sha256Digest& digest, unsigned long long& size,
+              unsigned long long limit = ~0ULL);
 
 // Lower-case hexadecimal.
 CString HexOf(const Sha256Digest& digest);

@@ -19,7 +19,8 @@ CString InstalledSettingsPath(const CString& launcherFolder) {
 InstalledSettings ReadInstalledSettings(const CString& file) {
     InstalledSettings settings;
     settings.file = file;
-    settings.hasUpdatePath = HasProfileKey(file, "updatepath");
+    const ProfileKeys keys(file);
+    settings.hasUpdatePath = keys.Has("updatepath");
     if (settings.hasUpdatePath)
         settings.updatePathAsWritten =
             ReadProfileValue(file, "updatepath", "", kUpdatePathCapacity);
@@ -27,8 +28,13 @@ InstalledSettings ReadInstalledSettings(const CString& file) {
                               ? CString()
                               : AddTrailingBackslash(settings.updatePathAsWritten);
     settings.versionId = ReadProfileValue(file, "verid", kNoValue, kVersionIdCapacity);
-    settings.publicKey = ReadProfileValue(file, "publickey", "", kTextCapacity);
-    settings.hasLog = HasProfileKey(file, "log");
+    settings.hasPublicKey = keys.Has("publickey");
+    // The product binds only signed packages.
+    if (settings.hasPublicKey) {
+        settings.publicKey = ReadProfileValue(file, "publickey", "", kTextCapacity);
+        settings.product = ReadProfileValue(file, "product", "", kTextCapacity);
+    }
+    settings.hasLog = keys.Has("log");
     if (settings.hasLog)
         settings.log = ReadProfileValue(file, "log", "", kTextCapacity);
     return settings;

@@ -13,8 +13,13 @@ struct InstalledSettings {
     CString updatePath;
     // "verid", or kNoValue.
     CString versionId;
-    // "publickey" (base64); empty when missing: packages then apply unsigned.
+    // "publickey" (base64). Only a file without the key applies packages
+    // unsigned: an empty or damaged key refuses every package.
+    bool hasPublicKey = false;
     CString publicKey;
+    // "product": with a key, only packages signed for this product apply;
+    // empty when missing.
+    CString product;
     // "log" as written; empty when missing.
     CString log;
 

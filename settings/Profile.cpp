@@ -19,18 +19,28 @@ CString ReadProfileValue(const CString& file, const char* key, const char* defau
     return value;
 }
 
-bool HasProfileKey(const CString& file, const char* key) {
-    CString names;
-    char* buffer = names.GetBuffer(static_cast<int>(kKeyNamesCapacity));
+ProfileKeys::ProfileKeys(const CString& file) {
+    char* buffer = m_names.GetBuffer(static_cast<int>(kKeyNamesCapacity));
     const DWORD length =
         GetPrivateProfileStringA(kSettingsSection, nullptr, "", buffer, kKeyNamesCapacity, file);
-    for (DWORD at = 0; at < length && buffer[at] != '\0';) {
-        const char* name = buffer + at;
+    // Each name keeps its null; the string's own ends the list. A list cut at
+    // the capacity ends in a whole name all the same.
+    const DWORD kept = length < kKeyNamesCapacity - 1 ? length + 1 : kKeyNamesCapacity - 1;
+    buffer[kept - 1] = '\0';
+    m_names.ReleaseBuffer(static_cast<int>(kept));
+}
+
+bool ProfileKeys::Has(const char* key) const {
+    const char* names = m_names.GetString();
+    for (const char* name = names; *name != '\0'; name += lstrlenA(name) + 1) {
         if (lstrcmpiA(name, key) == 0)
             return true;
-        at += static_cast<DWORD>(lstrlenA(name)) + 1;
     }
     return false;
+}
+
+bool HasProfileKey(const CString& file, const char* key) {
+    return ProfileKeys(file).Has(key);
 }
 
 bool WriteProfileValue(const CString& file, const char* key, const CString& value) {

@@ -11,7 +11,17 @@ constexpr unsigned long kRawValueCapacity = 64 * 1024;
 // bytes of it.
 CString ReadProfileValue(const CString& file, const char* key, const char* defaultValue,
                          unsigned long capacity);
-// The profile functions tell a missing key only by listing the section's keys.
+// The profile functions tell a missing key only by listing the section's keys:
+// listed once, asked many times.
+class ProfileKeys {
+public:
+    explicit ProfileKeys(const CString& file);
+    // Compared without regard to case, as the profile functions compare.
+    bool Has(const char* key) const;
+
+private:
+    CString m_names; // each name ends in a null, the last one in two
+};
 bool HasProfileKey(const CString& file, const char* key);
 // False when the file could not be written.
 bool WriteProfileValue(const CString& file, const char* key, const CString& value);

@@ -71,3 +71,12 @@ ShellExecuteExFunction ShellExecuteExEntry() {
     Find(LoadSystemLibrary("shell32.dll"), "ShellExecuteExA", entry);
     return entry;
 }
+
+SetFileInformationFunction SetFileInformationByHandleEntry() {
+    static const SetFileInformationFunction entry = [] {
+        SetFileInformationFunction found = nullptr;
+        Find(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle", found);
+        return found;
+    }();
+    return entry;
+}

@@ -41,3 +41,7 @@ const BcryptFunctions* Bcrypt();
 // it is loaded only when this is first asked for.
 using ShellExecuteExFunction = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
 ShellExecuteExFunction ShellExecuteExEntry();
+
+// SetFileInformationByHandle (Windows Vista and later), or null.
+using SetFileInformationFunction = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+SetFileInformationFunction SetFileInformationByHandleEntry();

@@ -24,6 +24,21 @@ TEST(CopyRules, ParentStepsThatLeaveTheFolder) {
     EXPECT_TRUE(LeavesFolder(SO "\\..\\.."));
 }
 
+TEST(CopyRules, RelativeStepsInAListEntry) {
+    const std::pair<const char*, bool> cases[] = {
+        {"2.0\\*", false},  {"2.0\\help", false}, {"...", false},   {"a.b\\c..d", false},
+        {"2.0\\.", true},   {"2.0\\..", true},    {".\\2.0", true}, {"2.0\\.\\x", true},
+        {"2.0/help", true}, {".", true},          {"..", true},     {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HasRelativeStep(c.first), c.second) << c.first;
+
+    CodePage932Scope cp932;
+    // A trail byte that reads as a backslash does not end a step.
+    EXPECT_FALSE(HasRelativeStep(SO "."));
+    EXPECT_TRUE(HasRelativeStep(SO "\\.."));
+}
+
 TEST(CopyRules, TemporaryNamesAreTheProcessesOwnAndRecognisedInAnyCase) {
     EXPECT_STREQ(CopyTempNameFor(0), "~ldr0000.tmp");
     EXPECT_STREQ(CopyTempNameFor(0x1A2B), "~ldr1a2b.tmp");

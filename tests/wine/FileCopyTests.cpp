@@ -2,6 +2,7 @@
 // side by side under one root, so that anything written beside the install
 // folder shows up as well.
 #include "system/PathStrings.h"
+#include "update/copy/FileArrival.h"
 #include "update/copy/FileCopy.h"
 
 #include "tests/wine/CopyChecks.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <map>
 
 namespace {
 
@@ -400,32 +402,102 @@ TEST_F(FileCopy, TheReportTellsWhatEachNameDid) {
 
 namespace {
 
-// Holds for files named "good*" only.
-class NamedVerifier : public CopyVerifier {
+// Expects of each source the content its map names; no entry: not signed.
+class ContentVerifier : public CopyVerifier {
 public:
-    bool Holds(const CString& source, const CString&) const override {
-        return LastPathComponent(source).Find("good") == 0;
+    std::map<std::string, std::string> contents; // by source path
+    bool Expected(const CString& source, FileContent& content) const override {
+        const auto found = contents.find(source.GetString());
+        if (found == contents.end())
+            return false;
+        const std::string probe = source.GetString() + std::string(".expected");
+        WriteFileText(probe, found->second);
+        const bool read = ReadFileContent(probe.c_str(), content);
+        DeleteFileA(probe.c_str());
+        return read;
     }
+    bool NeedsFolder(const CString&) const override { return true; }
 };
 
-// A copy that must be checked is checked on its temporary name, before it
-// replaces anything: one that fails the check leaves the old file.
-TEST_F(FileCopy, ACopyThatFailsItsCheckReplacesNothing) {
-    for (const char* name : {"good.txt", "bad.txt"}) {
-        ASSERT_TRUE(WriteFileText(src + name, std::string("new ") + name));
-        ASSERT_TRUE(WriteFileText(app + name, "old"));
+// A copy whose content is known in advance is made, checked and moved into
+// place in one go: only the expected bytes arrive, as a plain file (the
+// source's attributes stay behind), and anything else leaves the old file.
+TEST_F(FileCopy, ACheckedCopyInstallsOnlyTheExpectedContent) {
+    const struct {
+        const char* name;
+        std::string source;
+        const char* expected; // null: the source is not signed
+        bool skipUnchanged;
+        CopyStep step;
+        CopyFailure failure;
+        std::string after;
+    } cases[] = {
+        {"as expected", "new", "new", false, CopyStep::FileReplaced, CopyFailure::None, "new"},
+        {"same size, other bytes", "bad", "new", false, CopyStep::FileFailed,
+         CopyFailure::NotAsSigned, "old"},
+        {"one byte more", "new!", "new", false, CopyStep::FileFailed, CopyFailure::NotAsSigned,
+         "old"},
+        {"not signed", "new", nullptr, false, CopyStep::FileFailed, CopyFailure::NotAsSigned,
+         "old"},
+        {"unchanged by content", "old", "old", true, CopyStep::FileUnchanged, CopyFailure::None,
+         "old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = src + "signed.txt";
+        const std::string destination = app + "signed.txt";
+        SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(WriteFileText(source, c.source));
+        ASSERT_TRUE(WriteFileText(destination, "old"));
+        ASSERT_TRUE(
+            SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+        ContentVerifier verifier;
+        if (c.expected != nullptr)
+            verifier.contents[source] = c.expected;
+        DiskOptions options;
+        options.verifier = &verifier;
+        options.skipUnchanged = c.skipUnchanged;
+        DiskCopy copy(options);
+        CopyListedFiles(src.c_str(), NameList({"signed.txt"}), app.c_str(), copy.Walk());
+        ASSERT_EQ(copy.Report().Events().size(), 1u);
+        EXPECT_EQ(copy.Report().Events()[0].step, c.step);
+        EXPECT_EQ(copy.Report().Events()[0].failure, c.failure);
+        EXPECT_EQ(ReadFileText(destination), c.after);
+        EXPECT_EQ(Attributes(destination) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 0u);
+        EXPECT_FALSE(HasTempCopies(app));
     }
-    const NamedVerifier verifier;
+}
+
+bool CopyTimes(const std::string& from, const std::string& to) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(from.c_str(), GetFileExInfoStandard, &data))
+        return false;
+    const HANDLE file = CreateFileA(to.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool set = file != INVALID_HANDLE_VALUE &&
+                     SetFileTime(file, nullptr, nullptr, &data.ftLastWriteTime) != FALSE;
+    CloseHandle(file);
+    return set;
+}
+
+// Unchanged means the same content: a destination whose size and time were
+// made to match the source's stays only when its bytes are what was signed.
+TEST_F(FileCopy, ACheckedCopyCountsNoFileUnchangedByItsSizeAndTime) {
+    const std::string source = src + "patched.dll";
+    const std::string destination = app + "patched.dll";
+    ASSERT_TRUE(WriteFileText(source, "fixed"));
+    ASSERT_TRUE(WriteFileText(destination, "buggy"));
+    ASSERT_TRUE(CopyTimes(source, destination));
+    ContentVerifier verifier;
+    verifier.contents[source] = "fixed";
     DiskOptions options;
     options.verifier = &verifier;
+    options.skipUnchanged = true;
     DiskCopy copy(options);
-    EXPECT_FALSE(
-        CopyListedFiles(src.c_str(), NameList({"good.txt", "bad.txt"}), app.c_str(), copy.Walk()));
-    EXPECT_EQ(ReadFileText(app + "good.txt"), "new good.txt");
-    EXPECT_EQ(ReadFileText(app + "bad.txt"), "old");
-    EXPECT_FALSE(HasTempCopies(app));
-    ASSERT_EQ(copy.Report().Events().size(), 2u);
-    EXPECT_EQ(copy.Report().Events()[1].failure, CopyFailure::NotAsSigned);
+    CopyListedFiles(src.c_str(), NameList({"patched.dll"}), app.c_str(), copy.Walk());
+    ASSERT_EQ(copy.Report().Events().size(), 1u);
+    EXPECT_EQ(copy.Report().Events()[0].step, CopyStep::FileReplaced);
+    EXPECT_EQ(ReadFileText(destination), "fixed");
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // package's id recorded over a partial install?
 #include "tools/pack/Commands.h"
 
-#include "update/package/FileArrival.h"
+#include "update/copy/FileArrival.h"
 #include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
 

@@ -50,6 +50,8 @@ const char* DescribeSkip(SkipReason reason) {
         return "the launcher's temporary file name";
     case SkipReason::KeptSettings:
         return "a launcher that checks signatures keeps its own settings file";
+    case SkipReason::NotSigned:
+        return "no signed file goes into this folder";
     }
     return "?";
 }
@@ -66,6 +68,8 @@ const char* DescribeFailure(CopyFailure failure) {
         return "a folder of that name stands there";
     case CopyFailure::NotAsSigned:
         return "it differs from what the package's signature covers";
+    case CopyFailure::SignedMissing:
+        return "it is signed but did not arrive";
     }
     return "?";
 }

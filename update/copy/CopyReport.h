@@ -26,6 +26,7 @@ enum class SkipReason {
     LinkToAncestor, // a link back up the tree being copied
     TemporaryName,  // the name of the engine's own temporary files
     KeptSettings,   // the installed settings of a launcher that checks signatures
+    NotSigned,      // a folder no signed file goes into
 };
 
 enum class CopyFailure {
@@ -34,6 +35,7 @@ enum class CopyFailure {
     SourceChanged,       // the source changed while it was copied
     DestinationIsFolder, // a folder stands where the file would go
     NotAsSigned,         // the copy differs from what the package's signature covers
+    SignedMissing,       // a signed file the walk did not reach
 };
 
 struct CopyEvent {

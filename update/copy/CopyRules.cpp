@@ -41,6 +41,25 @@ bool LeavesFolder(const CString& relative) {
     return false;
 }
 
+bool HasRelativeStep(const CString& entry) {
+    int segmentStart = 0;
+    const int length = entry.GetLength();
+    for (int position = 0; position <= length;) {
+        if (position < length && !IsSeparatorAt(entry, position)) {
+            position += CharacterLengthAt(entry.GetString(), length, position);
+            continue;
+        }
+        if (position < length && entry[position] == '/')
+            return true;
+        const CString segment = entry.Mid(segmentStart, position - segmentStart);
+        if (segment == "." || segment == "..")
+            return true;
+        segmentStart = position + 1;
+        position += 1;
+    }
+    return false;
+}
+
 namespace {
 
 CString EngineNameFor(unsigned long processId, const char* suffix) {

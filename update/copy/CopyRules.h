@@ -27,6 +27,10 @@ constexpr const char* kCopyTempPattern = "~ldr????.*";
 // between them as the platform reads them, climb above F.
 bool LeavesFolder(const CString& relative);
 
+// True when a list entry holds a "/" or a "." or ".." step: a signed package
+// names its files one way only, the way the publishers' tool writes them.
+bool HasRelativeStep(const CString& entry);
+
 // The name of an entry, compared without regard to ASCII case as the file
 // system does, is a temporary copy or a launcher moved aside, of this or any
 // other launcher.

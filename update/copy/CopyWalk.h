@@ -16,8 +16,9 @@ struct FileResult {
 enum class FolderResult {
     Existed,
     Made,
-    TooLong, // missing, and too long to be made
-    Failed,  // missing, and it could not be made
+    TooLong,   // missing, and too long to be made
+    Failed,    // missing, and it could not be made
+    NotNeeded, // no copy goes into it: not made, not entered
 };
 
 class CopyActions {

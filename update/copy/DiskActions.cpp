@@ -3,6 +3,8 @@
 #include "framework/FileFind.h"
 #include "system/PathStrings.h"
 #include "system/FileInfo.h"
+#include "system/FileRename.h"
+#include "update/copy/CheckedCopy.h"
 #include "update/copy/CopyRules.h"
 
 #include <windows.h>
@@ -83,6 +85,17 @@ DiskActions::DiskActions(const CString& runningLauncher, const DiskOptions& opti
     : m_runningLauncher(runningLauncher), m_options(options) {
     if (m_options.copier == nullptr)
         m_options.copier = PlatformCopy;
+    m_launcherKnown = ReadFileIdentity(m_runningLauncher, m_launcherIdentity);
+}
+
+// By any path: one with "." steps, a short name or a link replaces the
+// running launcher as much as its own path does.
+bool DiskActions::IsRunningLauncher(const CString& destination) const {
+    if (SameFile(destination, m_runningLauncher))
+        return true;
+    FileIdentity identity;
+    return m_launcherKnown && ReadFileIdentity(destination, identity) &&
+           identity == m_launcherIdentity;
 }
 
 void DiskActions::EnterFolder(const CString& folder) {
@@ -93,6 +106,8 @@ void DiskActions::EnterFolder(const CString& folder) {
 // back at once. When the current folder is too long to be saved it is left
 // alone and the attributes decide instead.
 FolderResult DiskActions::EnsureFolder(const CString& folder, unsigned long& error) {
+    if (m_options.verifier != nullptr && !m_options.verifier->NeedsFolder(folder))
+        return FolderResult::NotNeeded;
     const CString bare = WithoutTrailingBackslash(folder);
     char saved[MAX_PATH];
     const DWORD savedLength = GetCurrentDirectoryA(MAX_PATH, saved);
@@ -126,6 +141,8 @@ FileResult DiskActions::Copy(const CString& source, const CString& destination) 
             SetFileAttributesA(destination, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
         return Failed(CopyFailure::DestinationIsFolder);
     }
+    if (m_options.verifier != nullptr)
+        return CopyChecked(source, destination, existed);
     Source from{source, {}};
     if (!ReadFileState(source, from.state))
         return Failed(CopyFailure::System, GetLastError());
@@ -153,7 +170,68 @@ FileResult DiskActions::Copy(const CString& source, const CString& destination) 
 }
 
 bool DiskActions::CopyTo(const Source& source, const CString& copy, bool failIfExists) {
+    if (m_options.beforeCopy != nullptr)
+        m_options.beforeCopy(source.path);
     return m_options.copier(source.path, copy, failIfExists, m_options.progress);
+}
+
+// What was signed is known before a byte is read: the copy is made, checked
+// and moved into place in one go, never through a second look at the source
+// or the copy. Unchanged means the same content, which a size and a time
+// that anyone can set do not prove.
+FileResult DiskActions::CopyChecked(const CString& source, const CString& destination,
+                                    bool existed) {
+    FileContent expected;
+    if (!m_options.verifier->Expected(source, expected))
+        return Failed(CopyFailure::NotAsSigned);
+    if (m_options.skipUnchanged && existed && JudgeArrival(destination, expected) == Arrival::Whole)
+        return {CopyStep::FileUnchanged, CopyFailure::None, 0};
+    const DWORD attributes = GetFileAttributesA(destination);
+    if (existed && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(destination, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    CString folder;
+    CString name;
+    SplitPath(destination, folder, name);
+    if (name.IsEmpty())
+        return Failed(CopyFailure::DestinationIsFolder);
+    const CString temp = folder + CopyTempNameFor(GetCurrentProcessId());
+    if (!FullPathFits(temp, kMaxPathBytes))
+        return Failed(CopyFailure::NotAsSigned);
+
+    if (m_options.progress != nullptr)
+        m_options.progress->FileStarted(destination, expected.size);
+    if (m_options.beforeCopy != nullptr)
+        m_options.beforeCopy(source);
+    CheckedCopy copy = CopyExpectedContent(source, temp, expected, m_options.progress);
+    if (copy.failure == CopyFailure::System && IsTaken(copy.error)) {
+        RemoveTempCopy(temp);
+        copy = CopyExpectedContent(source, temp, expected, m_options.progress);
+    }
+    const FileResult result = copy.failure == CopyFailure::None
+                                  ? PlaceChecked(copy.copy, temp, destination, existed)
+                                  : Failed(copy.failure, copy.error);
+    if (m_options.progress != nullptr)
+        m_options.progress->FileEnded();
+    return result;
+}
+
+// The checked copy takes the destination's name by its handle; a system
+// that cannot rename by handle moves it by its name once it is closed.
+FileResult DiskActions::PlaceChecked(CHandle& copy, const CString& temp, const CString& destination,
+                                     bool existed) {
+    if (existed && IsRunningLauncher(destination))
+        return ReplaceRunningLauncher(temp, destination, &copy);
+    bool placed = RenameOpenFile(copy.Get(), destination);
+    DWORD error = placed ? 0 : GetLastError();
+    copy.Close();
+    if (!placed && error == ERROR_CALL_NOT_IMPLEMENTED) {
+        placed = MoveFileExA(temp, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        error = placed ? 0 : GetLastError();
+    }
+    if (placed)
+        return Arrived(existed);
+    RemoveTempCopy(temp);
+    return Failed(CopyFailure::System, error);
 }
 
 // The copy goes to this launcher's temporary name beside the destination and
@@ -181,11 +259,7 @@ FileResult DiskActions::CopyThroughTemporary(const Source& source, const CString
         RemoveTempCopy(temp);
         return Failed(CopyFailure::SourceChanged);
     }
-    if (m_options.verifier != nullptr && !m_options.verifier->Holds(source.path, temp)) {
-        RemoveTempCopy(temp);
-        return Failed(CopyFailure::NotAsSigned);
-    }
-    if (existed && SamePath(destination, m_runningLauncher))
+    if (existed && IsRunningLauncher(destination))
         return ReplaceRunningLauncher(temp, destination);
     if (MoveFileExA(temp, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Arrived(existed);
@@ -199,10 +273,6 @@ FileResult DiskActions::CopyThroughTemporary(const Source& source, const CString
 // the run is repeated.
 FileResult DiskActions::CopyDirectly(const Source& source, const CString& destination,
                                      bool existed) {
-    // A copy that must be checked before it replaces anything needs the
-    // temporary name.
-    if (m_options.verifier != nullptr)
-        return Failed(CopyFailure::NotAsSigned);
     if (!CopyTo(source, destination, false))
         return Failed(CopyFailure::System, GetLastError());
     if (!CopiedWhole(source.path, source.state, destination))
@@ -215,7 +285,8 @@ FileResult DiskActions::CopyDirectly(const Source& source, const CString& destin
 // longer runs) and the new file takes its name. The folder is never left
 // without a launcher: when the new file cannot take the name, the old one
 // moves back.
-FileResult DiskActions::ReplaceRunningLauncher(const CString& temp, const CString& destination) {
+FileResult DiskActions::ReplaceRunningLauncher(const CString& temp, const CString& destination,
+                                               CHandle* copy) {
     CString folder;
     CString name;
     SplitPath(destination, folder, name);
@@ -223,10 +294,21 @@ FileResult DiskActions::ReplaceRunningLauncher(const CString& temp, const CStrin
     RemoveTempCopy(aside);
     if (!MoveFileExA(destination, aside, MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
+        if (copy != nullptr)
+            copy->Close();
         RemoveTempCopy(temp);
         return Failed(CopyFailure::System, error);
     }
-    if (MoveFileExA(temp, destination, MOVEFILE_WRITE_THROUGH))
+    bool placed = false;
+    if (copy != nullptr) {
+        placed = RenameOpenFile(copy->Get(), destination);
+        const DWORD renameError = placed ? 0 : GetLastError();
+        copy->Close();
+        SetLastError(renameError);
+    }
+    if (!placed && (copy == nullptr || GetLastError() == ERROR_CALL_NOT_IMPLEMENTED))
+        placed = MoveFileExA(temp, destination, MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (placed)
         return Arrived(true);
     const DWORD error = GetLastError();
     for (int attempt = 0; attempt < 5 && !MoveFileExA(aside, destination, MOVEFILE_WRITE_THROUGH);

@@ -4,8 +4,11 @@
 // before it replaces anything, and the running launcher's own file is
 // replaced by moving it aside.
 
-#include "update/copy/CopyWalk.h"
+#include "system/FileIdentity.h"
+#include "system/Handle.h"
 #include "update/copy/CopyProgress.h"
+#include "update/copy/CopyWalk.h"
+#include "update/copy/FileArrival.h"
 
 // Copies source to destination as the platform's CopyFileExA does, telling
 // progress (when not null) how far it came. Replaceable so that a source
@@ -13,23 +16,33 @@
 using FileCopier = bool (*)(const char* source, const char* destination, bool failIfExists,
                             CopyProgress* progress);
 
-// Tells whether a copy holds what its source should: a launcher that checks
-// signatures checks every copy against what was signed.
+// Told of each source just before it is opened for its copy. Set, it stages
+// a change to the package at that moment.
+using CopyHook = void (*)(const CString& source);
+
+// What every copy must hold, known before it is made: a launcher that checks
+// signatures copies only what was signed, as it was signed.
 class CopyVerifier {
 public:
     virtual ~CopyVerifier() = default;
-    virtual bool Holds(const CString& source, const CString& copy) const = 0;
+    // The content signed for source; false when nothing was.
+    virtual bool Expected(const CString& source, FileContent& content) const = 0;
+    // Whether a copy goes into folder: no other folder is made.
+    virtual bool NeedsFolder(const CString& folder) const = 0;
 };
 
 struct DiskOptions {
-    // A destination with the size and last write time of its source stays.
+    // A destination with the size and last write time of its source stays;
+    // with a verifier, one that holds the expected content.
     bool skipUnchanged = false;
     // Told of every file copied; may be null.
     CopyProgress* progress = nullptr;
     // Null: the platform's copy.
     FileCopier copier = nullptr;
-    // Checks every copy before it replaces anything; may be null.
+    // Null: copies as the platform copies. Set: every copy is made by the
+    // checked copy and moved into place by its handle.
     const CopyVerifier* verifier = nullptr;
+    CopyHook beforeCopy = nullptr;
 };
 
 class DiskActions : public CopyActions {
@@ -46,10 +59,18 @@ private:
     FileResult CopyThroughTemporary(const Source& source, const CString& destination,
                                     const CString& temp, bool existed);
     FileResult CopyDirectly(const Source& source, const CString& destination, bool existed);
-    FileResult ReplaceRunningLauncher(const CString& temp, const CString& destination);
+    FileResult CopyChecked(const CString& source, const CString& destination, bool existed);
+    FileResult PlaceChecked(CHandle& copy, const CString& temp, const CString& destination,
+                            bool existed);
+    // copy: the temporary file's handle, when it moves by handle.
+    FileResult ReplaceRunningLauncher(const CString& temp, const CString& destination,
+                                      CHandle* copy = nullptr);
     bool CopyTo(const Source& source, const CString& copy, bool failIfExists);
+    bool IsRunningLauncher(const CString& destination) const;
 
     CString m_runningLauncher;
+    bool m_launcherKnown = false;
+    FileIdentity m_launcherIdentity;
     DiskOptions m_options;
 };
 

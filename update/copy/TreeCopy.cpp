@@ -4,7 +4,7 @@
 #include "update/copy/ListFolder.h"
 
 #include "framework/FileFind.h"
-#include "system/Handle.h"
+#include "system/FileIdentity.h"
 #include "system/PathStrings.h"
 #include "system/FileInfo.h"
 #include "update/copy/CopyRules.h"
@@ -12,29 +12,6 @@
 #include <windows.h>
 
 namespace {
-
-// A folder as the file system knows it, whatever path leads to it: links make
-// one folder reachable under many paths.
-struct FolderId {
-    DWORD volume;
-    DWORD indexHigh;
-    DWORD indexLow;
-};
-
-bool GetFolderId(const CString& path, FolderId& id) {
-    const CHandle folder(CreateFileA(path, 0,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!folder.IsValid())
-        return false;
-    BY_HANDLE_FILE_INFORMATION information;
-    const bool known = GetFileInformationByHandle(folder.Get(), &information) != FALSE;
-    // Some file systems report no index at all; such a folder cannot be told apart.
-    if (!known || (information.nFileIndexHigh == 0 && information.nFileIndexLow == 0))
-        return false;
-    id = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
-    return true;
-}
 
 // Only a link can lead back up the tree. The search reports it as a folder
 // with the reparse-point attribute.
@@ -53,17 +30,16 @@ struct Ancestor {
     const Ancestor* outer;
     mutable bool identified;
     mutable bool known;
-    mutable FolderId id;
+    mutable FileIdentity id;
 };
 
-bool IsAncestor(const FolderId& id, const Ancestor* chain) {
+bool IsAncestor(const FileIdentity& id, const Ancestor* chain) {
     for (; chain != nullptr; chain = chain->outer) {
         if (!chain->identified) {
-            chain->known = GetFolderId(chain->folder, chain->id);
+            chain->known = ReadFileIdentity(chain->folder, chain->id);
             chain->identified = true;
         }
-        if (chain->known && chain->id.volume == id.volume && chain->id.indexHigh == id.indexHigh &&
-            chain->id.indexLow == id.indexLow)
+        if (chain->known && chain->id == id)
             return true;
     }
     return false;
@@ -93,6 +69,9 @@ bool EnterNewFolder(const CString& newFolder, CopyWalk& walk) {
         return true;
     case FolderResult::TooLong:
         Record(walk, CopyStep::Skipped, newFolder, SkipReason::PathTooLong);
+        return false;
+    case FolderResult::NotNeeded:
+        Record(walk, CopyStep::Skipped, newFolder, SkipReason::NotSigned);
         return false;
     case FolderResult::Failed:
         break;
@@ -143,8 +122,8 @@ void CopyTree(const CString& sourceFolder, const CString& targetFolder, const An
     const Ancestor self = {searchFolder, ancestors, false, false, {}};
     for (int i = 0; i < folderNames.GetSize(); ++i) {
         const CString subFolder = JoinPath(searchFolder, folderNames[i]);
-        FolderId id;
-        if (IsLink(subFolder) && GetFolderId(subFolder, id) && IsAncestor(id, &self)) {
+        FileIdentity id;
+        if (IsLink(subFolder) && ReadFileIdentity(subFolder, id) && IsAncestor(id, &self)) {
             Record(walk, CopyStep::Skipped, subFolder, SkipReason::LinkToAncestor);
             continue;
         }

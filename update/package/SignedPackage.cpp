@@ -2,9 +2,13 @@
 
 #include "crypto/Base64.h"
 #include "crypto/Ecdsa.h"
+#include "system/FileInfo.h"
 #include "system/PathStrings.h"
-#include "update/package/FileArrival.h"
 #include "system/TextFile.h"
+#include "update/copy/CopyRules.h"
+#include "update/copy/FileArrival.h"
+
+#include <windows.h>
 
 namespace {
 
@@ -17,42 +21,93 @@ PackageCheck Refused(const CString& refusal) {
     return check;
 }
 
-} // namespace
-
-const ManifestFile* SignedFiles::SignedEntry(const CString& source) const {
-    CString relative;
-    return RelativePath(source, m_updatePath, relative) ? m_manifest.Find(relative) : nullptr;
+std::string FolderKey(const CString& folder) {
+    return FoldedPath(WithoutTrailingBackslash(folder)).GetString();
 }
 
-bool SignedFiles::Matches(const ManifestFile& signedFile, const CString& copy) {
-    FileContent expected;
-    expected.size = signedFile.size;
-    expected.sha256 = signedFile.sha256;
-    return JudgeArrival(copy, expected) == Arrival::Whole;
+bool IsCopied(const CopyEvent& event) {
+    return event.step == CopyStep::FileNew || event.step == CopyStep::FileReplaced ||
+           event.step == CopyStep::FileUnchanged;
 }
 
-CString SignedFiles::Refusal(const CString& source) const {
+// The signed files a walk brought, by their folded relative names.
+std::set<std::string> Brought(const CopyReport& walk, const CString& updatePath) {
+    std::set<std::string> brought;
+    for (const CopyEvent& event : walk.Events()) {
+        const bool kept =
+            event.step == CopyStep::Skipped && event.reason == SkipReason::KeptSettings;
+        CString relative;
+        if ((IsCopied(event) || kept) && RelativePath(event.source, updatePath, relative))
+            brought.insert(FoldedPath(relative).GetString());
+    }
+    return brought;
+}
+
+bool SameProduct(const CString& left, const CString& right) {
+    return left.GetLength() == right.GetLength() && lstrcmpiA(left, right) == 0;
+}
+
+// Why the package as read is not the one signed; empty when it is.
+CString SettingsRefusal(const Package& package, const PackageManifest& manifest,
+                        const CString& product) {
+    if (!(manifest.versionId == package.settings.versionId))
+        return "the package's id differs from the signed one";
+    if (!(manifest.files == package.settings.files) || !(manifest.dirs == package.settings.dirs))
+        return "the package's lists differ from the signed ones";
+    if (manifest.skipUnchanged != package.settings.skipUnchanged)
+        return "the package's skipunchanged differs from the signed one";
+    for (const CStringArray* list : {&package.files, &package.dirs}) {
+        for (int i = 0; i < list->GetSize(); ++i) {
+            if (HasRelativeStep((*list)[i]))
+                return "the list entry \"" + (*list)[i] + "\" has a \".\", \"..\" or \"/\" step";
+        }
+    }
+    if (!product.IsEmpty() && !SameProduct(manifest.product, product))
+        return manifest.product.IsEmpty()
+                   ? "the package is signed for no product, the install is " + product
+                   : "the package is signed for " + manifest.product + ", the install is " +
+                         product;
+    return CString();
+}
+
+// Why a file the walk would copy may not be copied as it is; empty when it may.
+CString FileRefusal(const CString& source, const CString& updatePath,
+                    const PackageManifest& manifest) {
     CString relative;
-    if (!RelativePath(source, m_updatePath, relative))
+    if (!RelativePath(source, updatePath, relative))
         return source + " lies outside the update folder";
-    const ManifestFile* signedFile = SignedEntry(source);
+    const ManifestFile* signedFile = manifest.Find(relative);
     if (signedFile == nullptr)
         return source + " is not covered by the signature";
-    if (!Matches(*signedFile, source))
+    FileContent expected;
+    expected.size = signedFile->size;
+    expected.sha256 = signedFile->sha256;
+    if (JudgeArrival(source, expected) != Arrival::Whole)
         return source + " differs from what was signed";
     return CString();
 }
 
-bool SignedFiles::Holds(const CString& source, const CString& copy) const {
-    const ManifestFile* signedFile = SignedEntry(source);
-    return signedFile != nullptr && Matches(*signedFile, copy);
+void AddFolders(const CString& destination, std::set<std::string>& folders) {
+    CString folder = destination;
+    for (;;) {
+        CString parent;
+        CString name;
+        SplitPath(WithoutTrailingBackslash(folder), parent, name);
+        if (parent.IsEmpty() || name.IsEmpty() || !folders.insert(FolderKey(parent)).second)
+            return;
+        folder = parent;
+    }
 }
 
-PackageCheck CheckSignedPackage(const Package& package, const CString& publicKey,
+} // namespace
+
+PackageCheck CheckSignedPackage(const Package& package, const InstalledSettings& installed,
                                 const CopyReport& plannedWalk) {
     const CString& updatePath = package.updatePath;
+    if (installed.publicKey.IsEmpty())
+        return Refused("the installed publickey is empty, so no package can be trusted");
     Bytes key;
-    if (!Base64Decode(publicKey, key) || key.size() != 65)
+    if (!Base64Decode(installed.publicKey, key) || key.size() != 65)
         return Refused("the installed publickey is not a public key");
     CString content;
     if (!ReadWholeFile(updatePath + kSignatureFileName, kSignatureFileLimit, content))
@@ -67,22 +122,57 @@ PackageCheck CheckSignedPackage(const Package& package, const CString& publicKey
     if (!EcdsaVerify(key, signedText.GetString(), static_cast<size_t>(signedText.GetLength()),
                      signatureBytes))
         return Refused("the package's signature does not verify with the installed public key");
-    if (!(check.manifest.versionId == package.settings.versionId))
-        return Refused("the package's id differs from the signed one");
-    if (!(check.manifest.files == package.settings.files) ||
-        !(check.manifest.dirs == package.settings.dirs))
-        return Refused("the package's lists differ from the signed ones");
-    const SignedFiles signedFiles(updatePath, check.manifest);
+    const CString settingsRefusal = SettingsRefusal(package, check.manifest, installed.product);
+    if (!settingsRefusal.IsEmpty())
+        return Refused(settingsRefusal);
     for (const CopyEvent& event : plannedWalk.Events()) {
-        const bool copied = event.step == CopyStep::FileNew ||
-                            event.step == CopyStep::FileReplaced ||
-                            event.step == CopyStep::FileUnchanged;
-        if (!copied)
+        if (!IsCopied(event))
             continue;
-        const CString refusal = signedFiles.Refusal(event.source);
+        const CString refusal = FileRefusal(event.source, updatePath, check.manifest);
         if (!refusal.IsEmpty())
             return Refused(refusal);
+        AddFolders(event.path, check.folders);
+    }
+    // Nothing less than the whole signed set is installed.
+    const std::set<std::string> brought = Brought(plannedWalk, updatePath);
+    for (const auto& entry : check.manifest.entries) {
+        if (brought.count(entry.first) == 0)
+            return Refused(updatePath + entry.second.name +
+                           (KindOf(updatePath + entry.second.name) == PathKind::Missing
+                                ? " is signed but missing from the package"
+                                : " is signed but the run would not copy it"));
     }
     check.accepted = true;
     return check;
+}
+
+bool SignedFiles::Expected(const CString& source, FileContent& content) const {
+    CString relative;
+    if (!RelativePath(source, m_updatePath, relative))
+        return false;
+    const ManifestFile* signedFile = m_check.manifest.Find(relative);
+    if (signedFile == nullptr)
+        return false;
+    content.size = signedFile->size;
+    content.sha256 = signedFile->sha256;
+    return true;
+}
+
+bool SignedFiles::NeedsFolder(const CString& folder) const {
+    return m_check.folders.count(FolderKey(folder)) != 0;
+}
+
+void ReportSignedFilesNotArrived(const PackageCheck& check, const CString& updatePath,
+                                 CopyReport& report) {
+    const std::set<std::string> brought = Brought(report, updatePath);
+    for (const auto& entry : check.manifest.entries) {
+        if (brought.count(entry.first) != 0)
+            continue;
+        CopyEvent event;
+        event.step = CopyStep::FileFailed;
+        event.failure = CopyFailure::SignedMissing;
+        event.path = updatePath + entry.second.name;
+        event.source = event.path;
+        report.Add(event);
+    }
 }

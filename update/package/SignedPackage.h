@@ -1,44 +1,49 @@
 #pragma once
-// Signed packages: a launcher whose installed settings hold a public key
-// applies a package only when the package's signature file verifies with
-// that key and covers the package's id, its lists and every file its run
-// would copy, as they are; and every copy is checked against it again before
-// it replaces anything.
+// Signed packages: a launcher whose installed settings hold "publickey"
+// applies a package only when its signature file verifies with that key and
+// covers, as they are, the package's id, lists and settings, every file its
+// run would copy and no file it would not; the run then copies exactly what
+// was signed and counts as whole only once every signed file arrived.
 
 #include "framework/CString.h"
+#include "settings/InstalledSettings.h"
 #include "update/copy/CopyReport.h"
 #include "update/copy/DiskActions.h"
 #include "update/package/Package.h"
 #include "update/package/PackageManifest.h"
 
-// The files of a signed package, by their names in the update folder.
-class SignedFiles : public CopyVerifier {
-public:
-    SignedFiles(const CString& updatePath, const PackageManifest& manifest)
-        : m_updatePath(updatePath), m_manifest(manifest) {}
-    // The copy has the size and SHA-256 that were signed for source.
-    bool Holds(const CString& source, const CString& copy) const override;
-    // Why source may not be copied as it is; empty when it may.
-    CString Refusal(const CString& source) const;
-
-private:
-    // What was signed for source, a path in the update folder; null when
-    // nothing was.
-    const ManifestFile* SignedEntry(const CString& source) const;
-    static bool Matches(const ManifestFile& signedFile, const CString& copy);
-
-    CString m_updatePath;
-    PackageManifest m_manifest;
-};
+#include <set>
+#include <string>
 
 struct PackageCheck {
     bool accepted = false;
     CString refusal; // why the package is not applied
     PackageManifest manifest;
+    // The folders the signed files go into, and the folders above them,
+    // folded and without a trailing backslash.
+    std::set<std::string> folders;
 };
 
-// The package, with the id and lists the run read and the walk it would
-// make (recorded, not carried out), against its signature file and the
-// installed public key (base64).
-PackageCheck CheckSignedPackage(const Package& package, const CString& publicKey,
+// The package as the run read it, with the walk it would make (recorded, not
+// carried out), against its signature file and the installed key and product.
+PackageCheck CheckSignedPackage(const Package& package, const InstalledSettings& installed,
                                 const CopyReport& plannedWalk);
+
+// The files of a checked package, by their names in the update folder: what
+// each copy must hold and where copies go.
+class SignedFiles : public CopyVerifier {
+public:
+    SignedFiles(const CString& updatePath, const PackageCheck& check)
+        : m_updatePath(updatePath), m_check(check) {}
+    bool Expected(const CString& source, FileContent& content) const override;
+    bool NeedsFolder(const CString& folder) const override;
+
+private:
+    CString m_updatePath;
+    const PackageCheck& m_check;
+};
+
+// Adds a failure to report for every signed file its walk did not bring (the
+// installed settings file, which such a launcher keeps, counts as brought).
+void ReportSignedFilesNotArrived(const PackageCheck& check, const CString& updatePath,
+                                 CopyReport& report);

@@ -6,7 +6,8 @@
 #include "update/run/RunVerdict.h"
 #include "update/run/UpdateRun.h"
 
-void RunUpdateCheck(const CString& launcherFolder, const InstalledSettings& installed) {
+void RunUpdateCheck(const CString& launcherFolder, const InstalledSettings& installed,
+                    CopyHook beforeCopy) {
     // A launcher that an earlier update moved aside goes once it no longer
     // runs, as do copies of a run that was cut short.
     RemoveLeftovers(launcherFolder);
@@ -14,11 +15,11 @@ void RunUpdateCheck(const CString& launcherFolder, const InstalledSettings& inst
     const Package package = ReadPackage(installed.updatePath);
     if (DecideUpdate(package, installed.versionId) != UpdateDecision::Runs)
         return;
-    const UpdateRunResult run = RunAutomatedUpdate(launcherFolder, installed, package);
+    const UpdateRunResult run = RunAutomatedUpdate(launcherFolder, installed, package, beforeCopy);
     // Only a run that landed whole is recorded; any other is repeated at the
     // next start, and with the rest in place it then finishes. The id recorded
     // is the one the run was decided, checked and copied for.
-    const CString& packageId = package.settings.versionId;
+    const CString& packageId = run.packageId;
     const RunVerdict verdict = JudgeRun(packageId, run.report, run.packageIdAfter, run.refusal);
     if (verdict.complete)
         WriteInstalledVersionId(run.installedAfter, packageId);

@@ -21,6 +21,7 @@ struct CopyJob {
     const InstalledSettings& installed;
     const Package& package;
     RunProgress& progress;
+    CopyHook beforeCopy;
     UpdateRunResult result;
     std::exception_ptr failure;
 };
@@ -47,6 +48,7 @@ void CopyPackage(CopyJob& job) {
     const InstalledSettings& installed = job.installed;
     UpdateRunResult& result = job.result;
     result.installedAfter = installed;
+    result.packageId = package.settings.versionId;
     const FileStamp installedStamp = StampOf(installed.file);
     // What the run will copy: the same walk, recording instead of copying.
     const PackagePlan plan = PlanPackage(package, job.launcherFolder);
@@ -55,24 +57,35 @@ void CopyPackage(CopyJob& job) {
     DiskOptions options;
     options.skipUnchanged = package.settings.skipUnchanged;
     options.progress = &job.progress;
+    options.beforeCopy = job.beforeCopy;
     // With a public key installed, only a package that its signature covers
-    // whole is applied, and every copy is checked again before it replaces
-    // anything. The installed settings, which hold the key, stay as they are.
+    // whole is applied, from the one reading of its settings that was
+    // checked: the lists are not read again, the installed settings (which
+    // hold the key) stay as they are, and every copy is made as signed.
+    const bool checked = installed.hasPublicKey;
     PackageCheck check;
-    if (!installed.publicKey.IsEmpty()) {
-        check = CheckSignedPackage(package, installed.publicKey, plan.report);
+    if (checked) {
+        check = CheckSignedPackage(package, installed, plan.report);
         if (!check.accepted) {
             result.refusal = check.refusal;
             result.packageIdAfter = ReadPackageVersionId(package.updatePath);
             return;
         }
+        result.packageId = check.manifest.versionId;
     }
-    const SignedFiles signedFiles(package.updatePath, check.manifest);
-    if (check.accepted)
+    const SignedFiles signedFiles(package.updatePath, check);
+    if (checked)
         options.verifier = &signedFiles;
     DiskActions actions(GetModulePath(), options);
-    CopyWalk walk{actions, result.report, check.accepted ? installed.file : CString()};
+    CopyWalk walk{actions, result.report, checked ? installed.file : CString()};
     WalkFileEntries(package, job.launcherFolder, walk);
+
+    if (checked) {
+        WalkFolderEntries(package, package.dirs, job.launcherFolder, walk);
+        ReportSignedFilesNotArrived(check, package.updatePath, result.report);
+        result.packageIdAfter = ReadPackageVersionId(package.updatePath);
+        return;
+    }
 
     // A package may bring the installed settings file and with it another
     // update folder, but never cut the launcher off from all updates or
@@ -117,13 +130,14 @@ void RefreshBox(void* argument) {
 } // namespace
 
 UpdateRunResult RunAutomatedUpdate(const CString& launcherFolder,
-                                   const InstalledSettings& installed, const Package& package) {
+                                   const InstalledSettings& installed, const Package& package,
+                                   CopyHook beforeCopy) {
     std::unique_ptr<CDlgUpdateBox> box(new CDlgUpdateBox());
     // Lets the box paint before the first copy.
     PumpMessagesFor(250);
 
     RunProgress progress(GetCurrentThreadId(), launcherFolder);
-    CopyJob job{launcherFolder, installed, package, progress, {}, nullptr};
+    CopyJob job{launcherFolder, installed, package, progress, beforeCopy, {}, nullptr};
     {
         // The copy runs beside, the box keeps answering meanwhile.
         CWorkerThread worker;

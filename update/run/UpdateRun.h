@@ -5,9 +5,13 @@
 #include "framework/CString.h"
 #include "settings/InstalledSettings.h"
 #include "update/copy/CopyReport.h"
+#include "update/copy/DiskActions.h"
 #include "update/package/Package.h"
 
 struct UpdateRunResult {
+    // The id the run was checked and copied for: with a public key, the
+    // signed one.
+    CString packageId;
     CopyReport report;      // every step of the copy
     CString packageIdAfter; // the package's id, read again after the copy
     CString refusal;        // why the package was not applied at all, if it was not
@@ -19,6 +23,7 @@ struct UpdateRunResult {
 // Shows the progress box, copies every "files" entry and then every "dirs"
 // entry of package into launcherFolder (with a trailing backslash), and
 // deletes the box. A copy that fails is passed over and recorded in the
-// result.
+// result. beforeCopy, when set, is told of each file before it is copied.
 UpdateRunResult RunAutomatedUpdate(const CString& launcherFolder,
-                                   const InstalledSettings& installed, const Package& package);
+                                   const InstalledSettings& installed, const Package& package,
+                                   CopyHook beforeCopy = nullptr);

@@ -1,4 +1,4 @@
-#include "update/package/FileArrival.h"
+#include "update/copy/FileArrival.h"
 
 #include "crypto/Sha256.h"
 #include "system/FileInfo.h"
@@ -18,9 +18,12 @@ Arrival JudgeArrival(const CString& path, const FileContent& expected) {
         return Arrival::Missing;
     if (state.size != expected.size)
         return Arrival::DiffersInSize;
+    // A file that grows meanwhile is read no further than shows it.
+    Sha256Digest digest;
     FileContent found;
-    if (!ReadFileContent(path, found))
+    if (!HashFile(path, digest, found.size, expected.size + 1))
         return Arrival::Missing;
+    found.sha256 = HexOf(digest);
     if (found.size != expected.size)
         return Arrival::DiffersInSize;
     return found.sha256 == expected.sha256 ? Arrival::Whole : Arrival::Differs;

@@ -1,7 +1,8 @@
 #pragma once
 // The one judgement of whether a file holds what was meant to arrive: its
 // size, then its SHA-256. The run checks copies of signed packages with it,
-// the publishers' tool checks installs.
+// the publishers' tool checks installs. No file is read past one byte more
+// than was meant to arrive.
 
 #include "framework/CString.h"
 

@@ -1,0 +1,40 @@
+#include "system/FileIdentity.h"
+
+#include "system/Handle.h"
+#include "system/PathStrings.h"
+
+#include <windows.h>
+
+namespace {
+
+CString FullPathOf(const CString& path) {
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path, MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? CString(full) : path;
+}
+
+} // namespace
+
+bool ReadFileIdentity(const CString& path, FileIdentity& identity) {
+    // No access asked: the identity of a file opened exclusively is read all the same.
+    const CHandle file(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.IsValid())
+        return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file.Get(), &information) ||
+        (information.nFileIndexHigh == 0 && information.nFileIndexLow == 0))
+        return false;
+    identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                information.nFileIndexLow};
+    return true;
+}
+
+bool SameFile(const CString& left, const CString& right) {
+    if (SamePath(FullPathOf(left), FullPathOf(right)))
+        return true;
+    FileIdentity leftIdentity;
+    FileIdentity rightIdentity;
+    return ReadFileIdentity(left, leftIdentity) && ReadFileIdentity(right, rightIdentity) &&
+           leftIdentity == rightIdentity;
+}

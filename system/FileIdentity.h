@@ -1,0 +1,24 @@
+#pragma once
+// What the file system knows a file or folder by, whatever path leads to it:
+// links, short names and "." steps make one reachable under many paths.
+
+#include "framework/CString.h"
+
+struct FileIdentity {
+    unsigned long volume = 0;
+    unsigned long indexHigh = 0;
+    unsigned long indexLow = 0;
+};
+
+// False when nothing can be opened at path, or the file system reports no
+// index (such a file cannot be told apart by it).
+bool ReadFileIdentity(const CString& path, FileIdentity& identity);
+
+inline bool operator==(const FileIdentity& left, const FileIdentity& right) {
+    return left.volume == right.volume && left.indexHigh == right.indexHigh &&
+           left.indexLow == right.indexLow;
+}
+
+// Whether two paths name one file: their full paths are equal (compared
+// without regard to ASCII case), or both exist with one identity.
+bool SameFile(const CString& left, const CString& right);
