@@ -1,6 +1,7 @@
 #include "update/copy/FileCopy.h"
 
 #include "system/PathStrings.h"
+#include "system/FileIdentity.h"
 #include "system/FileInfo.h"
 #include "update/copy/CopyRules.h"
 
@@ -10,13 +11,14 @@ namespace {
 
 // Why a copy onto destination is passed over, if it is: paths beyond the
 // platform's limit are not touched at all, nor is anything under a temporary
-// name of the engine, nor the file the walk keeps.
+// name of the engine, nor the file the walk keeps, by whatever path it is
+// reached.
 SkipReason ReasonToSkip(const CString& source, const CString& destination, const CopyWalk& walk) {
     if (!FullPathFits(source, kMaxPathBytes) || !FullPathFits(destination, kMaxPathBytes))
         return SkipReason::PathTooLong;
     if (IsCopyTempName(LastPathComponent(destination)))
         return SkipReason::TemporaryName;
-    if (!walk.keptFile.IsEmpty() && SamePath(destination, walk.keptFile))
+    if (!walk.keptFile.IsEmpty() && SameFile(destination, walk.keptFile))
         return SkipReason::KeptSettings;
     return SkipReason::None;
 }
