@@ -24,9 +24,13 @@ InstalledSettings ReadInstalledSettings(const CString& file) {
     if (settings.hasUpdatePath)
         settings.updatePathAsWritten =
             ReadProfileValue(file, "updatepath", "", kUpdatePathCapacity);
-    settings.updatePath = settings.updatePathAsWritten.IsEmpty()
-                              ? CString()
-                              : AddTrailingBackslash(settings.updatePathAsWritten);
+    // A relative path leads from the launcher's folder, wherever the program
+    // was started from.
+    CString folder;
+    CString name;
+    SplitPath(file, folder, name);
+    settings.updatePath =
+        AddTrailingBackslash(ResolveAgainst(folder, settings.updatePathAsWritten));
     settings.versionId = ReadProfileValue(file, "verid", kNoValue, kVersionIdCapacity);
     settings.hasPublicKey = keys.Has("publickey");
     // The product binds only signed packages.

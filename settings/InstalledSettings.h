@@ -10,6 +10,7 @@ CString InstalledSettingsPath(const CString& launcherFolder);
 struct InstalledSettings {
     CString file; // where they were read from, and are written to
     // "updatepath", ending in a backslash when not empty; empty when missing.
+    // A relative path is taken from the folder of file.
     CString updatePath;
     // "verid", or kNoValue.
     CString versionId;

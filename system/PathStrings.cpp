@@ -107,3 +107,10 @@ void CutAtLastBackslash(char* path) {
         ScanCharacters(path, length > INT_MAX ? INT_MAX : static_cast<int>(length)).backslash;
     path[backslash > 0 ? backslash : 0] = '\0';
 }
+
+CString ResolveAgainst(const CString& folder, const CString& path) {
+    if (path.IsEmpty())
+        return path;
+    const bool absolute = path[0] == '\\' || (path.GetLength() >= 2 && path[1] == ':');
+    return absolute ? path : JoinPath(folder, path);
+}

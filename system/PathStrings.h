@@ -40,6 +40,11 @@ bool SamePath(const CString& left, const CString& right);
 // rest of path after it and the answer is true; folder itself is not below.
 bool RelativePath(const CString& path, const CString& folder, CString& relative);
 
+// Where a path written in a settings file leads from folder: itself when it
+// is absolute (it starts with a drive, "X:", or a backslash, as UNC paths
+// do), otherwise joined to folder. Empty stays empty.
+CString ResolveAgainst(const CString& folder, const CString& path);
+
 // Cuts a zero-terminated path at its last backslash. A backslash at the first
 // byte, or none at all, leaves the empty string.
 void CutAtLastBackslash(char* path);

@@ -23,6 +23,7 @@ LogHeader Header() {
     header.updatePath = "\\\\server\\updates\\";
     header.installedId = "1";
     header.packageId = "2";
+    header.signature = "not checked (no publickey)";
     return header;
 }
 
@@ -55,6 +56,7 @@ TEST(FormatLogBlock, TellsEveryEntryAndStepAndTheOutcome) {
             "launcher:    C:\\App\\MyApp.exe",
             "update path: \\\\server\\updates\\",
             "version:     1 -> 2",
+            "signature:   not checked (no publickey)",
             "files \"*.dll\"",
             "  new             C:\\App\\a.dll",
             "  FAILED          C:\\App\\b.dll: The file is in use (error 32)",
@@ -83,7 +85,7 @@ TEST(FormatLogBlock, StepsBeyondTheLimitAreCounted) {
         report.Add(Step(CopyStep::FileNew, "f"));
     const std::vector<std::string> lines =
         Lines(FormatLogBlock(Header(), report, JudgeRun("2", report, "2"), FakeErrorText));
-    EXPECT_EQ(lines.size(), 5u + kLogStepLines + 3u);
+    EXPECT_EQ(lines.size(), 6u + kLogStepLines + 3u);
     EXPECT_EQ(lines[lines.size() - 3], "  ... and 5 more steps, counted below");
     EXPECT_EQ(lines[lines.size() - 2],
               "result:      " + std::to_string(kLogStepLines + 5) + " new");

@@ -107,6 +107,20 @@ TEST(TrailingBackslash, IsTheLastCharacter) {
     }
 }
 
+TEST(ResolveAgainst, RelativePathsLeadFromTheFolder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"updates", "C:\\App\\updates"},
+        {"..\\updates", "C:\\App\\..\\updates"},
+        {"D:\\updates", "D:\\updates"},
+        {"D:updates", "D:updates"},
+        {"\\\\server\\share", "\\\\server\\share"},
+        {"\\updates", "\\updates"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(ResolveAgainst("C:\\App\\", c.first), c.second) << c.first;
+}
+
 TEST(CutAtLastBackslash, RemovesTheLastComponentAndItsBackslash) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\Apps\\Suite\\loader.exe", "C:\\Apps\\Suite"},

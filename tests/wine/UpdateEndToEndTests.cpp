@@ -252,6 +252,26 @@ TEST_F(UpdateEndToEnd, CopiesGoIntoTheLaunchersFolderNeverTheCurrentOne) {
     EXPECT_EQ(current, Tree{});
 }
 
+// A relative update path leads from the launcher's folder, never from the
+// folder the program was started in (a shortcut's "Start in"), which here
+// holds a package of its own.
+TEST_F(UpdateEndToEnd, ARelativeUpdatePathLeadsFromTheLaunchersFolder) {
+    for (const TempFolder* folder : {&install, &elsewhere}) {
+        const std::string updates = *folder / "updates\\";
+        CreateDirectoryA(updates.c_str(), nullptr);
+        const std::string id = folder == &install ? "2" : "decoy";
+        ASSERT_TRUE(
+            WriteFileText(updates + "options.ini",
+                          "[update]\r\nverid=" + id + "\r\nfiles=" + id + ".txt\r\ndirs=\r\n"));
+        ASSERT_TRUE(WriteFileText(updates + id + ".txt", id));
+    }
+    WriteInstalledSettings("updates", "1");
+    RunAndExpectLaunch();
+    EXPECT_EQ(InstalledVersionId(), "2");
+    EXPECT_EQ(ReadFileText(install / "2.txt"), "2");
+    EXPECT_FALSE(FileExists(install / "decoy.txt"));
+}
+
 // A launcher killed in the middle of its copy has not recorded the id and
 // left no file half copied: the next start runs the update again and
 // completes it, and nothing but the package's files has changed.

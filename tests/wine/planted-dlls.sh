@@ -56,10 +56,10 @@ run() {
     update | signed) verid=1 ;;
     *) verid=2 ;;
     esac
-    key=
-    [ "$scenario" = signed ] && key=$publickey
-    printf '[update]\r\nupdatepath=%s\r\nverid=%s\r\npublickey=%s\r\n' \
-        "$(windows_path "$package/updates")" "$verid" "$key" >"$app/options.ini"
+    printf '[update]\r\nupdatepath=%s\r\nverid=%s\r\n' \
+        "$(windows_path "$package/updates")" "$verid" >"$app/options.ini"
+    # Only a file without the key applies packages unsigned.
+    [ "$scenario" = signed ] && printf 'publickey=%s\r\n' "$publickey" >>"$app/options.ini"
     rm -f "$app/a.txt"
     arguments=x
     [ "$scenario" = shell ] && arguments=

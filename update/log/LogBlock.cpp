@@ -101,6 +101,7 @@ CString FormatLogBlock(const LogHeader& header, const CopyReport& report, const 
     AddLine(text, "launcher:    " + header.launcher);
     AddLine(text, "update path: " + header.updatePath);
     AddLine(text, "version:     " + header.installedId + " -> " + header.packageId);
+    AddLine(text, "signature:   " + header.signature);
     int told = 0;
     int untold = 0;
     for (const CopyEvent& event : report.Events()) {

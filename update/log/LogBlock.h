@@ -15,6 +15,9 @@ struct LogHeader {
     CString updatePath;
     CString installedId;
     CString packageId;
+    // Whether the package's signature was checked, and against what:
+    // "checked (publickey)", "not checked (no publickey)".
+    CString signature;
 };
 
 // The platform's text for an error code.

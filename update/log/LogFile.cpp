@@ -93,9 +93,8 @@ CString ResolveLogPath(const CString& setting, const CString& launcherFolder) {
         return setting;
     char expanded[MAX_PATH * 4];
     const DWORD length = ExpandEnvironmentStringsA(setting, expanded, sizeof(expanded));
-    const CString path = length > 0 && length <= sizeof(expanded) ? CString(expanded) : setting;
-    const bool absolute = path[0] == '\\' || (path.GetLength() >= 2 && path[1] == ':');
-    return absolute ? path : JoinPath(launcherFolder, path);
+    return ResolveAgainst(launcherFolder,
+                          length > 0 && length <= sizeof(expanded) ? CString(expanded) : setting);
 }
 
 } // namespace

@@ -28,5 +28,9 @@ void RunUpdateCheck(const CString& launcherFolder, const InstalledSettings& inst
     header.updatePath = installed.updatePath;
     header.installedId = installed.versionId;
     header.packageId = packageId;
+    header.signature = !installed.hasPublicKey ? "not checked (no publickey)"
+                       : installed.product.IsEmpty()
+                           ? "checked (publickey)"
+                           : "checked (publickey, product " + installed.product + ")";
     WriteUpdateLog(launcherFolder, run.installedAfter.log, header, run.report, verdict);
 }
