@@ -39,6 +39,13 @@ bool ProfileKeys::Has(const char* key) const {
     return false;
 }
 
+CStringArray ProfileKeys::Names() const {
+    CStringArray names;
+    for (const char* name = m_names.GetString(); *name != '\0'; name += lstrlenA(name) + 1)
+        names.Add(name);
+    return names;
+}
+
 bool HasProfileKey(const CString& file, const char* key) {
     return ProfileKeys(file).Has(key);
 }

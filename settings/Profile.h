@@ -3,6 +3,7 @@
 // values of the one section, read with the capacity the caller gives.
 
 #include "framework/CString.h"
+#include "framework/CStringArray.h"
 
 // Enough for any value a person writes by hand.
 constexpr unsigned long kRawValueCapacity = 64 * 1024;
@@ -18,6 +19,7 @@ public:
     explicit ProfileKeys(const CString& file);
     // Compared without regard to case, as the profile functions compare.
     bool Has(const char* key) const;
+    CStringArray Names() const;
 
 private:
     CString m_names; // each name ends in a null, the last one in two

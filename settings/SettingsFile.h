@@ -4,6 +4,7 @@
 // with. Only settings/ names a key or reads ini text.
 
 #include "framework/CString.h"
+#include "framework/CStringArray.h"
 
 // Both files' name: the installed one beside the launcher, the package one in
 // the update folder.
@@ -25,3 +26,12 @@ struct RawSetting {
     CString value;
 };
 RawSetting ReadRawSetting(const CString& file, const char* key);
+
+// The keys a settings file holds, as written.
+CStringArray SettingKeysOf(const CString& file);
+
+// The keys the launcher reads from each file; any other key it ignores.
+extern const char* const kInstalledKeys[];
+extern const int kInstalledKeyCount;
+extern const char* const kPackageKeys[];
+extern const int kPackageKeyCount;

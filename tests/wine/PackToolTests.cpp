@@ -38,6 +38,7 @@ TEST_F(PackTool, LintFindsEachPitfall) {
         std::vector<std::string> tree; // files of the package
         std::string options;           // more command-line options
         std::string finding;           // in the JSON output
+        std::string installed = {}; // an install's options.ini, given with --install-folder
     } cases[] = {
         {"byte-order mark",
          "\xEF\xBB\xBF[update]\r\nverid=2\r\nfiles=a.txt\r\ndirs=\r\n",
@@ -105,6 +106,39 @@ TEST_F(PackTool, LintFindsEachPitfall) {
          "--install-folder " + deepInstall,
          R"("severity":"warning","subject":")" + Json(deepInstall + "\\" + std::string(70, 'n')) +
              R"(.txt","problem":"path longer than 259 bytes")"},
+        {"no files key",
+         "[update]\r\nverid=2\r\ndirs=\r\n",
+         {"a.txt"},
+         "",
+         R"("severity":"error","subject":"files","problem":"the package has no files key")"},
+        {"no dirs key",
+         "[update]\r\nverid=2\r\nfiles=a.txt\r\n",
+         {"a.txt"},
+         "",
+         R"("severity":"error","subject":"dirs","problem":"the package has no dirs key")"},
+        {"a misspelt package key",
+         "[update]\r\nverid=2\r\nfiles=a.txt\r\ndirs=\r\nskipunchaged=1\r\n",
+         {"a.txt"},
+         "",
+         R"("severity":"error","subject":"skipunchaged","problem":"the key is unknown; skipunchanged misspelt?")"},
+        {"a misspelt installed key",
+         "[update]\r\nverid=2\r\nfiles=2\\*\r\ndirs=\r\n",
+         {"2\\a.txt"},
+         "",
+         R"("severity":"error","subject":"publickye","problem":"the key is unknown; publickey misspelt?")",
+         "[update]\r\nupdatepath=\\\\server\\updates\r\npublickye=BEU6\r\n"},
+        {"a relative update path",
+         "[update]\r\nverid=2\r\nfiles=2\\*\r\ndirs=\r\n",
+         {"2\\a.txt"},
+         "",
+         R"("severity":"warning","subject":"updatepath","problem":"the update folder is a relative path")",
+         "[update]\r\nupdatepath=updates\r\n"},
+        {"an empty public key",
+         "[update]\r\nverid=2\r\nfiles=2\\*\r\ndirs=\r\n",
+         {"2\\a.txt"},
+         "",
+         R"("severity":"error","subject":"publickey","problem":"the key is empty")",
+         "[update]\r\nupdatepath=\\\\server\\updates\r\npublickey=\r\n"},
         {"files replaced in place",
          "[update]\r\nverid=2\r\nfiles=a.txt\r\ndirs=\r\n",
          {"a.txt"},
@@ -114,9 +148,15 @@ TEST_F(PackTool, LintFindsEachPitfall) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder("loader lint");
+        TempFolder installed("loader lint install");
         MakeTree(folder.Path(), c.tree);
         ASSERT_TRUE(WriteFileText(folder / "options.ini", c.settings));
-        const PackRun run = Pack("lint " + Quoted(folder.Path()) + " --json " + c.options);
+        std::string options = c.options;
+        if (!c.installed.empty()) {
+            ASSERT_TRUE(WriteFileText(installed / "options.ini", c.installed));
+            options += " --install-folder " + Quoted(installed.Path());
+        }
+        const PackRun run = Pack("lint " + Quoted(folder.Path()) + " --json " + options);
         EXPECT_NE(run.output.find(c.finding), std::string::npos) << run.output;
         const bool error = c.finding.find(R"("severity":"error")") != std::string::npos ||
                            c.finding.find("leads out") != std::string::npos;

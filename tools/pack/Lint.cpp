@@ -12,7 +12,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +136,54 @@ void CheckWalk(Findings& findings, const Package& package, const CString& instal
     }
 }
 
+// Edits that turn one key into the other, letters compared without case.
+size_t EditDistance(const CString& left, const char* right) {
+    const std::string a = FoldedPath(left).GetString();
+    const std::string b = right;
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] =
+                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// Keys the launcher does not read; one a letter or two off a key it reads is
+// most likely that key, misspelt, and the key it meant then reads as missing.
+void CheckKeys(Findings& findings, const CString& file, const char* const known[], int count) {
+    const CStringArray keys = SettingKeysOf(file);
+    for (int i = 0; i < keys.GetSize(); ++i) {
+        const CString& key = keys[i];
+        const char* closest = nullptr;
+        size_t distance = 3;
+        bool isKnown = false;
+        for (int k = 0; k < count; ++k) {
+            const size_t d = EditDistance(key, known[k]);
+            isKnown = isKnown || d == 0;
+            if (d < distance) {
+                distance = d;
+                closest = known[k];
+            }
+        }
+        if (isKnown)
+            continue;
+        if (closest != nullptr)
+            findings.Add(Severity::Error, key,
+                         "the key is unknown; " + CString(closest) + " misspelt?",
+                         "ignores it and reads " + CString(closest) + " as missing");
+        else
+            findings.Add(Severity::Warning, key, "the key is unknown", "ignores it");
+    }
+}
+
 void CheckFolderNames(Findings& findings, const CStringArray& dirs) {
     for (int i = 0; i < dirs.GetSize(); ++i) {
         for (int j = 0; j < i; ++j) {
@@ -186,15 +236,17 @@ std::vector<Finding> LintPackage(const CString& packageFolder, const CString& in
                          " bytes: two ids that share them compare equal "
                          "and the later package is never applied");
 
+    CheckKeys(findings, settings, kPackageKeys, kPackageKeyCount);
     const RawSetting files = ReadRawSetting(settings, "files");
     if (!files.present)
-        findings.Add(Severity::Warning, "files", "the package has no files key",
-                     "reads the list as the one entry none");
+        findings.Add(Severity::Error, "files", "the package has no files key",
+                     "reads the list as the one entry none, copies nothing for it and "
+                     "records the id");
     else
         CheckListLength(findings, "files", files.value, kFileListBound, package.files);
     const RawSetting dirs = ReadRawSetting(settings, "dirs");
     if (!dirs.present)
-        findings.Add(Severity::Warning, "dirs", "the package has no dirs key",
+        findings.Add(Severity::Error, "dirs", "the package has no dirs key",
                      "reads the list as the one entry none and makes an empty folder none "
                      "in every install");
     else
@@ -213,5 +265,33 @@ std::vector<Finding> LintPackage(const CString& packageFolder, const CString& in
                      "copies them as they are at the moment: files replaced while a PC copies "
                      "can give it half of each version (loader-pack publish replaces a "
                      "package in one step)");
+    return findings.Take();
+}
+
+std::vector<Finding> LintInstalledSettings(const CString& installFolder) {
+    Findings findings;
+    const CString file = InstalledSettingsPath(installFolder);
+    // A folder that does not exist yet is where a package is thought to land.
+    if (!IsFolder(installFolder))
+        return findings.Take();
+    if (KindOf(file) != PathKind::File) {
+        findings.Add(Severity::Warning, kSettingsFileName, "the install folder has no options.ini",
+                     "looks for the package under the bare name and never updates from a share");
+        return findings.Take();
+    }
+    CheckKeys(findings, file, kInstalledKeys, kInstalledKeyCount);
+    const InstalledSettings installed = ReadInstalledSettings(file);
+    if (!installed.hasUpdatePath || installed.updatePathAsWritten.IsEmpty())
+        findings.Add(Severity::Warning, "updatepath", "the install names no update folder",
+                     "never updates");
+    else if (!(installed.updatePath == AddTrailingBackslash(installed.updatePathAsWritten)))
+        findings.Add(Severity::Warning, "updatepath", "the update folder is a relative path",
+                     "takes it from its own folder: " + installed.updatePath);
+    if (installed.hasPublicKey && installed.publicKey.IsEmpty())
+        findings.Add(Severity::Error, "publickey", "the key is empty",
+                     "refuses every package until it holds the publisher's public key");
+    if (!installed.hasPublicKey && ReadRawSetting(file, "product").present)
+        findings.Add(Severity::Warning, "product", "a product without a publickey",
+                     "checks no signature, so the product binds nothing");
     return findings.Take();
 }

@@ -20,4 +20,8 @@ struct Finding {
 // backslash), for the paths that would not fit there.
 std::vector<Finding> LintPackage(const CString& packageFolder, const CString& installFolder);
 
+// What the installed options.ini in installFolder (with a trailing backslash)
+// holds that the launcher reads otherwise than its writer likely means.
+std::vector<Finding> LintInstalledSettings(const CString& installFolder);
+
 const char* SeverityName(Severity severity);

@@ -30,6 +30,11 @@ Linted Lint(const LintArguments& arguments) {
     linted.install = arguments.installFolder ? FullFolder(arguments.installFolder->c_str())
                                              : TypicalInstallFolder(linted.package);
     linted.findings = LintPackage(linted.package, linted.install);
+    // Given an install, its own settings are read as well, as the launcher reads them.
+    if (arguments.installFolder) {
+        const std::vector<Finding> installed = LintInstalledSettings(linted.install);
+        linted.findings.insert(linted.findings.end(), installed.begin(), installed.end());
+    }
     for (const Finding& finding : linted.findings)
         ++linted.counts[static_cast<int>(finding.severity)];
     return linted;
