@@ -292,11 +292,12 @@ Failure PlaceVersion(const CString& source, const CString& update, const CString
         return {1, "copying " + source + " into " + versionFolder + " failed"};
     const CString difference = DifferenceFromRelease(versionFolder, release);
     if (!difference.IsEmpty()) {
-        // The folder made here was changed during the copy: nothing names it yet.
+        // The folder made here was changed during the copy, or the copy did
+        // not bring the release whole; nothing names it yet.
         if (made)
             RemovePath(versionFolder);
-        return {1, made ? difference + ", after the copy: something changed it; nothing published"
-                        : difference + "; it was left alone and nothing was published"};
+        return {1, difference + (made ? " after the copy; nothing was published"
+                                      : "; it was left alone and nothing was published")};
     }
     already = !made && ReadPackageVersionId(update) == id;
     // Signed before the settings name the package: a launcher never sees
