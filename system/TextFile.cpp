@@ -2,13 +2,12 @@
 
 #include "system/Handle.h"
 
-#include <windows.h>
-
 namespace {
 
-bool WriteText(const CString& path, const CString& text, DWORD disposition) {
+bool WriteText(const CString& path, const CString& text, DWORD disposition,
+               SECURITY_ATTRIBUTES* security = nullptr) {
     const CHandle file(
-        CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CreateFileA(path, GENERIC_WRITE, 0, security, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     return file.IsValid() &&
            WriteFile(file.Get(), text.GetString(), static_cast<DWORD>(text.GetLength()), &written,
@@ -52,6 +51,10 @@ bool ReadWholeFile(const CString& path, int limit, CString& content) {
 
 bool WriteNewFile(const CString& path, const CString& text) {
     return WriteText(path, text, CREATE_NEW);
+}
+
+bool WriteNewFile(const CString& path, const CString& text, SECURITY_ATTRIBUTES* security) {
+    return WriteText(path, text, CREATE_NEW, security);
 }
 
 bool ReplaceFileInOneStep(const CString& path, const CString& text) {

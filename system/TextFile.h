@@ -4,12 +4,16 @@
 
 #include "framework/CString.h"
 
+#include <windows.h>
+
 // The whole content of path; false when it cannot be read or is longer than
 // limit bytes.
 bool ReadWholeFile(const CString& path, int limit, CString& content);
 
 // A new file path with text; false when it exists or cannot be written.
 bool WriteNewFile(const CString& path, const CString& text);
+// The same, made with the given security (null: the folder's inherited entries).
+bool WriteNewFile(const CString& path, const CString& text, SECURITY_ATTRIBUTES* security);
 
 // Replaces path (or makes it) with text in one step: the text goes to a file
 // beside it first, written through, which then takes its name. A reader

@@ -353,6 +353,60 @@ TEST_F(PackTool, PublishingWhileLaunchersUpdateGivesNoMix) {
     }
 }
 
+// Links made for a test, removed by the Unix rm when it ends: Wine's
+// RemoveDirectory leaves them, and the temporary folders with them.
+struct UnixLinks {
+    ~UnixLinks() {
+        for (const std::string& link : made)
+            RemoveUnixLink(link);
+    }
+    bool Make(const std::string& link, const std::string& target) {
+        if (!MakeUnixLink(link, target))
+            return false;
+        made.push_back(link);
+        return true;
+    }
+    std::vector<std::string> made;
+};
+
+// Whoever can write the history cannot make publish remove anything but
+// version folders of the update folder: lines that are no version id are
+// dropped, and a link goes as a link, never followed, whether it stands in a
+// version folder's place or inside one.
+TEST_F(PackTool, PublishRemovesOnlyVersionFoldersAndFollowsNoLink) {
+    TempFolder share("loader share");
+    TempFolder outside("loader outside");
+    TempFolder source("loader release");
+    const std::string update = share / "myapp\\";
+    MakeTree(share.Path(), {"myapp\\", "otherapp\\app.exe", "target\\keep.txt"});
+    MakeTree(outside.Path(), {"data\\keep.txt"});
+    MakeTree(source.Path(), {"a.txt"});
+    const auto publish = [&](const char* id) {
+        return Pack("publish " + Quoted(source.Path()) + " " + Quoted(update) + " --verid " + id +
+                    " --keep 1 --json");
+    };
+    ASSERT_EQ(publish("1").exitCode, 0u);
+    UnixLinks links;
+    if (!links.Make(update + "linked", share / "target") ||
+        !links.Make(update + "1\\inner", outside / "data"))
+        GTEST_SKIP() << "no Unix links here (not running under Wine?)";
+    ASSERT_TRUE(WriteFileText(update + "loader-pack.history",
+                              "..\\otherapp\r\n" + outside / "data" + "\r\n" + share.Path() +
+                                  "otherapp\r\nlinked\r\n1\r\n..\r\nC:\\\r\n"));
+    const Tree others[] = {Snapshot(share / "otherapp\\"), Snapshot(share / "target\\"),
+                           Snapshot(outside.Path())};
+
+    const PackRun run = publish("2");
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find(R"("kept":["2"],"removed":["linked","1"])"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(Snapshot(share / "otherapp\\"), others[0]);
+    EXPECT_EQ(Snapshot(share / "target\\"), others[1]);
+    EXPECT_EQ(Snapshot(outside.Path()), others[2]);
+    EXPECT_FALSE(FileExists(update + "1\\a.txt"));
+    EXPECT_EQ(ReadFileText(update + "loader-pack.history"), "2\r\n");
+}
+
 // verify tells a complete install from a partial or a tampered one, and says
 // whether the package's id was recorded over one that is not complete.
 TEST_F(PackTool, VerifyTellsCompleteFromPartialAndTampered) {

@@ -8,9 +8,15 @@
 #include "update/package/PackageManifest.h"
 #include "update/run/UpdateCheck.h"
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <functional>
+#include <set>
 
 namespace {
+
+const std::vector<std::string> kReleaseFiles = {"app.dll", "readme.txt", "help\\index.txt"};
 
 class SignedPackage : public PackFixture {
 protected:
@@ -22,12 +28,26 @@ protected:
             publicKeys.push_back(key.output.substr(0, key.output.find_first_of("\r\n")));
         }
         ASSERT_EQ(publicKeys[0].size(), 88u) << publicKeys[0];
-        MakeTree(release.Path(), {"app.dll", "readme.txt", "help\\index.txt"});
+        MakeTree(release.Path(), kReleaseFiles);
     }
 
-    PackRun Publish(const char* key) {
+    // Signed with key, or unsigned when key is null.
+    PackRun Publish(const char* key, const char* verid = "2", const std::string& more = "") {
         return Pack("publish " + Quoted(release.Path()) + " " + Quoted(package.Path()) +
-                    " --verid 2 --key " + Quoted(keys / (std::string(key) + ".key")));
+                    " --verid " + verid +
+                    (key ? " --key " + Quoted(keys / (std::string(key) + ".key")) : "") + " " +
+                    more);
+    }
+
+    // folder, made, with the release's content.
+    static void CopyOfTheRelease(const std::string& folder) {
+        CreateDirectoryA(folder.c_str(), nullptr);
+        MakeTree(folder, kReleaseFiles);
+    }
+
+    void ClearPackage() {
+        RemoveTree(package.Path());
+        CreateDirectoryA(package.Path().c_str(), nullptr);
     }
 
     // What a publisher could sign beyond what publish writes.
@@ -69,8 +89,7 @@ protected:
 
     // The release copied into the package's version folder, as publish does.
     void CopyRelease() {
-        RemoveTree(package.Path());
-        CreateDirectoryA(package.Path().c_str(), nullptr);
+        ClearPackage();
         CreateDirectoryA((package / "2").c_str(), nullptr);
         for (const auto& entry : Snapshot(release.Path())) {
             const std::string target = package / ("2\\" + entry.first);
@@ -199,8 +218,6 @@ TEST_F(SignedPackage, APackageNotAsSignedIsRefusedWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RemoveTree(package.Path());
-        CreateDirectoryA(package.Path().c_str(), nullptr);
         CopyRelease();
         c.prepare();
         InstallWith(c.installed.empty() ? "publickey=" + publicKeys[0] + "\r\n" : c.installed);
@@ -273,8 +290,7 @@ TEST_F(SignedPackage, ASignedRunInstallsTheSignedContentOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RemoveTree(package.Path());
-        CreateDirectoryA(package.Path().c_str(), nullptr);
+        ClearPackage();
         MakeTree(release.Path(), {"app.dll", "readme.txt", "help\\index.txt"});
         c.prepare();
         InstallWithKey(c.installed);
@@ -313,8 +329,7 @@ TEST_F(SignedPackage, APackageCannotReplaceTheInstalledSettings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RemoveTree(package.Path());
-        CreateDirectoryA(package.Path().c_str(), nullptr);
+        ClearPackage();
         ASSERT_TRUE(WriteFileText(release / "options.ini", "[update]\r\n" + c.settings));
         ASSERT_EQ(Publish("publisher").exitCode, 0u);
         InstallWithKey();
@@ -381,8 +396,7 @@ TEST_F(SignedPackage, AChangeBetweenCheckAndCopyInstallsNothingUnsigned) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RemoveTree(package.Path());
-        CreateDirectoryA(package.Path().c_str(), nullptr);
+        ClearPackage();
         // The release brings a settings file of its own, which a checking
         // launcher never installs.
         ASSERT_TRUE(WriteFileText(release / "options.ini",
@@ -401,6 +415,256 @@ TEST_F(SignedPackage, AChangeBetweenCheckAndCopyInstallsNothingUnsigned) {
         const std::string log = ReadFileText(install / "update.log");
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         DeleteFileA((package / "2\\readme.txt").c_str());
+    }
+}
+
+// Whoever can write to the update folder cannot get files signed or
+// published: a version folder that is there already must hold exactly the
+// release, or publish, signed or not, changes nothing on the share.
+TEST_F(SignedPackage, AVersionFolderThatDiffersFromTheReleaseIsLeftAlone) {
+    const struct {
+        const char* name;
+        bool earlierPackage;                           // a signed package 1 is there first
+        std::function<void(const std::string&)> plant; // into the version folder
+    } cases[] = {
+        {"the attacker's files on an empty share", false,
+         [](const std::string& folder) { MakeTree(folder, {"evil.dll"}); }},
+        {"the attacker's files", true,
+         [](const std::string& folder) {
+             MakeTree(folder, {"app.dll", "evil.dll"});
+         }},
+        {"the release and one file more", true,
+         [](const std::string& folder) {
+             CopyOfTheRelease(folder);
+             MakeTree(folder, {"help\\evil.dll"});
+         }},
+        {"the release less one file", true,
+         [](const std::string& folder) {
+             CopyOfTheRelease(folder);
+             DeleteFileA((folder + "readme.txt").c_str());
+         }},
+        {"the release with a file changed in place", true,
+         [](const std::string& folder) {
+             CopyOfTheRelease(folder);
+             WriteFileText(folder + "app.dll", "evi.dll");
+         }},
+        {"the release and an empty folder more", true,
+         [](const std::string& folder) {
+             CopyOfTheRelease(folder);
+             MakeTree(folder, {"plugins\\"});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearPackage();
+        if (c.earlierPackage) {
+            ASSERT_TRUE(WriteFileText(release / "app.dll", "app.dll 1"));
+            ASSERT_EQ(Publish("publisher", "1").exitCode, 0u);
+            ASSERT_TRUE(WriteFileText(release / "app.dll", "app.dll"));
+        }
+        CreateDirectoryA((package / "2").c_str(), nullptr);
+        c.plant(package / "2\\");
+        const Tree before = Snapshot(package.Path());
+
+        for (const char* key : {"publisher", static_cast<const char*>(nullptr)}) {
+            SCOPED_TRACE(key ? "signed" : "unsigned");
+            const PackRun run = Publish(key);
+            EXPECT_EQ(run.exitCode, 1u) << run.output;
+            EXPECT_NE(run.output.find("nothing was published"), std::string::npos) << run.output;
+            EXPECT_EQ(Snapshot(package.Path()), before);
+        }
+        EXPECT_EQ(FileExists(package / "package.sig"), c.earlierPackage);
+        EXPECT_EQ(FileExists(package / "options.ini"), c.earlierPackage);
+        EXPECT_EQ(ReadFileText(package / "package.sig").find("evil"), std::string::npos);
+    }
+}
+
+// A version folder that holds exactly the release is published and signed as
+// if publish had copied it, and launchers that check signatures apply it.
+TEST_F(SignedPackage, AVersionFolderEqualToTheReleaseIsSignedAndApplies) {
+    const struct {
+        const char* name;
+        std::function<void()> before;
+    } cases[] = {
+        {"copied there, named by nothing", [&] { CopyOfTheRelease(package / "2\\"); }},
+        {"published unsigned", [&] { ASSERT_EQ(Publish(nullptr).exitCode, 0u); }},
+        {"published signed", [&] { ASSERT_EQ(Publish("publisher").exitCode, 0u); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearPackage();
+        c.before();
+        const PackRun run = Publish("publisher");
+        ASSERT_EQ(run.exitCode, 0u) << run.output;
+        InstallWithKey();
+        RunLoader("signed");
+        EXPECT_EQ(InstalledVersionId(), "2");
+        EXPECT_EQ(ReadFileText(install / "app.dll"), "app.dll");
+        EXPECT_EQ(LastOutcome(), "outcome:     recorded 2");
+    }
+}
+
+// --product signs the product's name into the manifest. A name is 1 to 100
+// printable ASCII characters without a blank at either end; others, and
+// --product without --key, are bad usage that publishes nothing.
+TEST_F(SignedPackage, TheProductNameIsSignedAndChecked) {
+    for (const std::string& name :
+         {std::string("My App"), std::string(100, 'p'), std::string("a|b=c ~!")}) {
+        SCOPED_TRACE(name);
+        ClearPackage();
+        const PackRun run = Publish("publisher", "2", "--product \"" + name + "\"");
+        ASSERT_EQ(run.exitCode, 0u) << run.output;
+        EXPECT_NE(ReadFileText(package / "package.sig").find("|product=" + name + "\r\n"),
+                  std::string::npos)
+            << ReadFileText(package / "package.sig");
+    }
+    const struct {
+        const char* name;
+        std::string options;
+    } bad[] = {
+        {"empty", "--key " + Quoted(keys / "publisher.key") + " --product \"\""},
+        {"101 bytes",
+         "--key " + Quoted(keys / "publisher.key") + " --product " + std::string(101, 'p')},
+        {"a tab", "--key " + Quoted(keys / "publisher.key") + " --product \"a\tb\""},
+        {"not ASCII", "--key " + Quoted(keys / "publisher.key") + " --product caf\xE9"},
+        {"a leading blank", "--key " + Quoted(keys / "publisher.key") + " --product \" app\""},
+        {"a trailing blank", "--key " + Quoted(keys / "publisher.key") + " --product \"app \""},
+        {"without --key", "--product app"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.name);
+        ClearPackage();
+        const PackRun run = Pack("publish " + Quoted(release.Path()) + " " +
+                                 Quoted(package.Path()) + " --verid 2 " + c.options);
+        EXPECT_EQ(run.exitCode, 2u) << run.output;
+        EXPECT_NE(run.output.find("Usage: loader-pack publish"), std::string::npos) << run.output;
+        EXPECT_EQ(Snapshot(package.Path()), Tree());
+    }
+}
+
+// The private key must not travel with what is published.
+TEST_F(SignedPackage, AKeyInTheReleaseOrTheUpdateFolderIsRefused) {
+    for (const TempFolder* folder : {&release, &package}) {
+        SCOPED_TRACE(folder->Path());
+        ClearPackage();
+        const PackRun key = Pack("keygen " + Quoted(*folder / "inside.key"));
+        ASSERT_EQ(key.exitCode, 0u) << key.output;
+        const Tree before = Snapshot(package.Path());
+        const PackRun run =
+            Pack("publish " + Quoted(release.Path()) + " " + Quoted(package.Path()) +
+                 " --verid 2 --key " + Quoted(*folder / "inside.key"));
+        EXPECT_EQ(run.exitCode, 2u) << run.output;
+        EXPECT_EQ(Snapshot(package.Path()), before);
+        DeleteFileA((*folder / "inside.key").c_str());
+    }
+}
+
+std::string SidText(PSID sid) {
+    char* text = nullptr;
+    if (!ConvertSidToStringSidA(sid, &text))
+        return "<no SID>";
+    const std::string result = text;
+    LocalFree(text);
+    return result;
+}
+
+std::string CurrentUserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return "<no token>";
+    std::vector<unsigned char> buffer(512);
+    DWORD size = 0;
+    const bool read = GetTokenInformation(token, TokenUser, buffer.data(),
+                                          static_cast<DWORD>(buffer.size()), &size);
+    CloseHandle(token);
+    return read ? SidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid) : "<no user>";
+}
+
+// Who a file's DACL lets in, as SID strings (allowing entries only; a
+// denying entry is reported as "deny"), and whether it is protected from
+// inheritance.
+std::set<std::string> AllowedSids(const std::string& path, bool& isProtected) {
+    std::set<std::string> sids;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        sids.insert("<unreadable>");
+        return sids;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    isProtected = (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace))
+            continue;
+        const ACE_HEADER* header = static_cast<ACE_HEADER*>(ace);
+        if (header->AceType == ACCESS_ALLOWED_ACE_TYPE)
+            sids.insert(SidText(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart));
+        else
+            sids.insert("deny");
+    }
+    if (dacl == nullptr)
+        sids.insert("<no DACL: everyone>");
+    LocalFree(descriptor);
+    return sids;
+}
+
+bool UnderWine() {
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// The key file lets in its owner alone, whatever its folder grants. Wine
+// keeps no DACL: it turns one into the file's Unix mode and makes the DACL
+// it reports from that mode (always with an entry for SYSTEM, never
+// protected); the test takes that into account.
+TEST_F(SignedPackage, TheKeyFileIsForItsOwnerAlone) {
+    const std::string user = CurrentUserSid();
+    const std::string system = "S-1-5-18";
+    bool isProtected = false;
+    std::set<std::string> allowed = AllowedSids(keys / "publisher.key", isProtected);
+    if (UnderWine())
+        allowed.erase(system);
+    else
+        EXPECT_TRUE(isProtected);
+    EXPECT_EQ(allowed, std::set<std::string>{user});
+
+    // A file made the ordinary way in the same folder lets in others.
+    ASSERT_TRUE(WriteFileText(keys / "plain.txt", "plain"));
+    std::set<std::string> plain = AllowedSids(keys / "plain.txt", isProtected);
+    plain.erase(user);
+    plain.erase(system);
+    EXPECT_FALSE(plain.empty());
+}
+
+// keygen writes no key where readers of a share would find it: into an
+// update folder or anywhere below one.
+TEST_F(SignedPackage, KeygenRefusesAnUpdateFolder) {
+    const struct {
+        const char* name;
+        const char* marker; // the file that makes the folder what it is
+        const char* content;
+        const char* below; // where the key goes, below that folder
+        DWORD exitCode;
+    } cases[] = {
+        {"a package options.ini", "options.ini", "[update]\r\nverid=1\r\nfiles=1\\*\r\n", "", 2},
+        {"below a package options.ini", "options.ini", "[update]\r\nverid=1\r\n", "a\\b\\", 2},
+        {"a signature file", "package.sig", "loader package manifest 1\r\n", "", 2},
+        {"below a history", "loader-pack.history", "1\r\n", "1\\", 2},
+        {"an options.ini of no package", "options.ini", "[other]\r\nverid=1\r\n", "a\\", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder("loader key place");
+        ASSERT_TRUE(WriteFileText(folder / c.marker, c.content));
+        if (*c.below != '\0')
+            MakeTree(folder.Path(), {c.below});
+        const std::string keyFile = folder / (std::string(c.below) + "new.key");
+        const PackRun run = Pack("keygen " + Quoted(keyFile));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_EQ(FileExists(keyFile), c.exitCode == 0);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 // Starts commandLine (the program's path first, quoted where it has blanks)
@@ -30,3 +31,18 @@ const DWORD kNoExitCode = 0xDEADu;
 // The process's exit code once it has ended; after timeoutMs it is killed
 // (and gone when this returns) and the result is kNoExitCode. Closes the handle.
 DWORD FinishProcess(HANDLE process, DWORD timeoutMs);
+
+// Under Wine, runs a Unix program on the Unix names of one or two Windows
+// paths (second may be empty) and waits until done() holds: the handle of a
+// Unix process does not wait. False when not under Wine or done() never held.
+bool RunUnix(const char* program, const std::string& first, const std::string& second,
+             const std::function<bool()>& done);
+
+// Wine shows Unix directory links as folders (with the reparse-point
+// attribute) and follows them; its CreateSymbolicLinkA makes none, so tests
+// ask the Unix ln for them. False when no link was made.
+bool MakeUnixLink(const std::string& link, const std::string& target);
+// Wine's RemoveDirectory does not remove such a link; the Unix rm does.
+bool RemoveUnixLink(const std::string& link);
+// Whether path is there with the reparse-point attribute.
+bool IsLinkPath(const std::string& path);

@@ -28,6 +28,7 @@ struct PublishArguments {
     std::optional<std::string> verid; // without it, a hash of the content
     int keep = 2;                     // version folders kept, at least 1
     std::optional<std::string> keyFile;
+    std::optional<std::string> product; // signed into the manifest; only with keyFile
     bool json = false;
 };
 int RunPublish(const PublishArguments& arguments);

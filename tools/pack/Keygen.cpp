@@ -3,12 +3,43 @@
 // base64 line, for the "publickey" key of the installed settings.
 #include "tools/pack/Commands.h"
 
+#include "settings/PackageSettings.h"
+#include "settings/SettingsFile.h"
+#include "system/FileInfo.h"
+#include "system/PathStrings.h"
 #include "tools/pack/Output.h"
+#include "tools/pack/Package.h"
 #include "tools/pack/Signing.h"
+#include "update/package/PackageManifest.h"
 
 #include <cstdio>
 
 namespace {
+
+// A folder that publish writes or launchers read a package from.
+bool IsUpdateFolder(const CString& folder) {
+    return KindOf(folder + kSignatureFileName) != PathKind::Missing ||
+           KindOf(folder + kHistoryName) != PathKind::Missing ||
+           ReadPackageVersionId(folder) != kNoValue;
+}
+
+// The update folder that holds path, at any depth; empty when none does.
+CString UpdateFolderAbove(const CString& path) {
+    CString folder;
+    CString name;
+    SplitPath(WithoutTrailingBackslash(FullFolder(path)), folder, name);
+    // Up to the root; "\\" and "\" alone are no folders.
+    while (folder.GetLength() >= 3) {
+        if (IsUpdateFolder(folder))
+            return folder;
+        CString parent;
+        SplitPath(WithoutTrailingBackslash(folder), parent, name);
+        if (parent.GetLength() >= folder.GetLength())
+            break;
+        folder = parent;
+    }
+    return CString();
+}
 
 struct Generated {
     Failure failure;
@@ -19,6 +50,14 @@ struct Generated {
 Generated Keygen(const KeygenArguments& arguments) {
     Generated generated;
     generated.keyFile = arguments.keyFile.c_str();
+    // Whoever reads the share would read the key.
+    const CString update = UpdateFolderAbove(generated.keyFile);
+    if (!update.IsEmpty()) {
+        generated.failure = {2, generated.keyFile + ": " + update +
+                                    " is an update folder, open to its readers; keep the key "
+                                    "elsewhere"};
+        return generated;
+    }
     CString error;
     if (!WriteNewKeyFile(generated.keyFile, generated.publicKey, error))
         generated.failure = {1, generated.keyFile + ": " + error};

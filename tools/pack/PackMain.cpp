@@ -47,6 +47,19 @@ const CLI::Validator kCount(
     },
     "");
 
+// A product name as the manifest carries it: 1 to 100 printable ASCII
+// characters, no blank at either end (a settings reader would drop it).
+const CLI::Validator kProductName(
+    [](const std::string& value) {
+        bool printable =
+            !value.empty() && value.size() <= 100 && value.front() != ' ' && value.back() != ' ';
+        for (const char ch : value)
+            printable = printable && ch >= 0x20 && ch <= 0x7E;
+        return printable ? std::string()
+                         : "a product name is 1 to 100 printable ASCII characters, not " + value;
+    },
+    "");
+
 bool IsCommand(const CLI::App& app, const std::string& name) {
     for (const CLI::App* command : app.get_subcommands({}))
         if (command->check_name(name))
@@ -118,17 +131,24 @@ int main(int argc, char** argv) {
                    "and an empty dirs. ID defaults to a hash of the content, so the same\n"
                    "content publishes once. Version folders older than the last N (default\n"
                    "2) are removed. The published package is linted; exit code 1 when\n"
-                   "publishing failed or the lint found errors. With --key, a signature file\n"
-                   "package.sig beside options.ini covers the id, the lists and every file, for\n"
-                   "launchers that hold the key's public half (see keygen).");
+                   "publishing failed or the lint found errors. An existing version folder\n"
+                   "must hold exactly SOURCE_FOLDER; one that differs is left alone and\n"
+                   "nothing is published (exit code 1). With --key, a signature file\n"
+                   "package.sig beside options.ini covers the id, the lists, every file as\n"
+                   "read in SOURCE_FOLDER and the --product name, for launchers that hold the\n"
+                   "key's public half (see keygen).");
     AddRequired(command, "SOURCE_FOLDER", publish.sourceFolder, "the release to publish");
     AddRequired(command, "UPDATE_FOLDER", publish.updateFolder, "the update folder");
     command->add_option("--verid", publish.verid, "the version id")->type_name("ID");
     command->add_option("--keep", publish.keep, "version folders kept (default 2)")
         ->type_name("N")
         ->transform(kCount);
-    command->add_option("--key", publish.keyFile, "sign with this key of keygen")
-        ->type_name("KEYFILE");
+    CLI::Option* key = command->add_option("--key", publish.keyFile, "sign with this key of keygen")
+                           ->type_name("KEYFILE");
+    command->add_option("--product", publish.product, "sign the package for this product")
+        ->type_name("NAME")
+        ->check(kProductName)
+        ->needs(key);
     AddJson(command, publish.json);
     command->callback([&] { code = RunPublish(publish); });
 
@@ -146,9 +166,9 @@ int main(int argc, char** argv) {
     command = AddCommand(
         app, "keygen", "A key pair for signed packages",
         "Makes an ECDSA P-256 key pair: the private key goes to KEYFILE (which must not\n"
-        "exist; keep it to yourself), the public key is printed as one base64 line. Put\n"
-        "it as publickey= in the [update] section of the installed options.ini, and\n"
-        "publish with --key KEYFILE.");
+        "exist, nor lie in an update folder), readable and writable by you alone; the\n"
+        "public key is printed as one base64 line. Put it as publickey= in the\n"
+        "[update] section of the installed options.ini, and publish with --key KEYFILE.");
     AddRequired(command, "KEYFILE", keygen.keyFile, "the new private key's file");
     AddJson(command, keygen.json);
     command->callback([&] { code = RunKeygen(keygen); });

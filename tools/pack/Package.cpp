@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+const char kHistoryName[] = "loader-pack.history";
+
 CString FullFolder(const char* path) {
     char full[MAX_PATH];
     const DWORD length = GetFullPathNameA(path, MAX_PATH, full, nullptr);

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The file in an update folder that lists the version folders publish made.
+extern const char kHistoryName[];
+
 // A folder given on the command line: absolute, with a trailing backslash.
 CString FullFolder(const char* path);
 

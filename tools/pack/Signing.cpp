@@ -1,14 +1,10 @@
 #include "tools/pack/Signing.h"
 
 #include "crypto/Base64.h"
-#include "crypto/Sha256.h"
+#include "system/OwnerOnlyFile.h"
 #include "system/TextFile.h"
-#include "tools/pack/Package.h"
-#include "update/package/PackageManifest.h"
 
 #include <windows.h>
-
-#include <string>
 
 namespace {
 
@@ -24,7 +20,7 @@ bool WriteNewKeyFile(const CString& keyFile, CString& publicKey, CString& error)
     }
     const CString text =
         CString(kKeyFileFirstLine) + "\r\n" + Base64Encode(pair.privateKey) + "\r\n";
-    if (!WriteNewFile(keyFile, text)) {
+    if (!WriteNewOwnerOnlyFile(keyFile, text)) {
         error = GetLastError() == ERROR_FILE_EXISTS ? "the key file exists already"
                                                     : "the key file cannot be written";
         return false;
@@ -40,22 +36,8 @@ bool ReadKeyFile(const CString& keyFile, Bytes& privateKey) {
            Base64Decode(text.Mid(first.GetLength()), privateKey);
 }
 
-bool SignPublishedPackage(const CString& updateFolder, const CString& versionId,
-                          const CString& files, const CString& dirs, const Bytes& privateKey) {
-    PackageManifest manifest;
-    manifest.versionId = versionId;
-    manifest.files = files;
-    manifest.dirs = dirs;
-    for (const std::string& path : ListTree(updateFolder, versionId + "\\")) {
-        if (path.back() == '\\')
-            continue;
-        Sha256Digest digest;
-        ManifestFile file;
-        if (!HashFile(updateFolder + path.c_str(), digest, file.size))
-            return false;
-        file.sha256 = HexOf(digest);
-        manifest.Add(path.c_str(), file);
-    }
+bool SignPublishedPackage(const CString& updateFolder, const PackageManifest& manifest,
+                          const Bytes& privateKey) {
     const CString signedText = FormatManifest(manifest);
     Bytes signature;
     if (!EcdsaSign(privateKey, signedText.GetString(), static_cast<size_t>(signedText.GetLength()),

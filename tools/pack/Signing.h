@@ -4,14 +4,15 @@
 
 #include "framework/CString.h"
 #include "crypto/Ecdsa.h"
+#include "update/package/PackageManifest.h"
 
-// Writes a new key pair's private key to keyFile, which must not exist yet;
-// publicKey receives the public key as base64.
+// Writes a new key pair's private key to keyFile, which must not exist yet,
+// readable and writable by the current user alone; publicKey receives the
+// public key as base64.
 bool WriteNewKeyFile(const CString& keyFile, CString& publicKey, CString& error);
 bool ReadKeyFile(const CString& keyFile, Bytes& privateKey);
 
-// Writes updateFolder's signature file for a package whose id is versionId,
-// whose lists are files and dirs, and whose files are those below
-// updateFolder\<versionId>\.
-bool SignPublishedPackage(const CString& updateFolder, const CString& versionId,
-                          const CString& files, const CString& dirs, const Bytes& privateKey);
+// Writes updateFolder's signature file over manifest: what the publisher
+// meant to publish, never what the update folder happens to hold.
+bool SignPublishedPackage(const CString& updateFolder, const PackageManifest& manifest,
+                          const Bytes& privateKey);
