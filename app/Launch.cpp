@@ -13,7 +13,12 @@ static_assert(sizeof(SHELLEXECUTEINFOA) == 60, "shell record as the 32-bit syste
 
 namespace {
 
-void StartDirectly(const CString& commandLine) {
+void Tell(const AfterStart& afterStart) {
+    if (afterStart.run != nullptr)
+        afterStart.run(afterStart.context);
+}
+
+void StartDirectly(const CString& commandLine, const AfterStart& afterStart) {
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -26,19 +31,24 @@ void StartDirectly(const CString& commandLine) {
     const BOOL started = CreateProcessA(nullptr, buffer, nullptr, nullptr, FALSE,
                                         CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr,
                                         nullptr, &startup, &process);
-    if (!started)
+    if (!started) {
+        Tell(afterStart);
         return;
+    }
     // The handles stay open until the launcher ends.
     SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
+    Tell(afterStart);
     WaitForProcess(process.hProcess);
 }
 
 // The shell is loaded only for a shell start: it brings many more DLLs with
 // it, which a direct start does not need.
-void StartThroughShell(const LaunchPlan& plan) {
+void StartThroughShell(const LaunchPlan& plan, const AfterStart& afterStart) {
     const ShellExecuteExFunction shellExecute = ShellExecuteExEntry();
-    if (shellExecute == nullptr)
+    if (shellExecute == nullptr) {
+        Tell(afterStart);
         return;
+    }
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof(info);
     info.fMask = 0;
@@ -51,13 +61,14 @@ void StartThroughShell(const LaunchPlan& plan) {
     info.nShow = SW_SHOWNORMAL;
     info.hInstApp = nullptr;
     shellExecute(&info);
+    Tell(afterStart);
 }
 
 } // namespace
 
-void CarryOutLaunch(const LaunchPlan& plan) {
+void CarryOutLaunch(const LaunchPlan& plan, const AfterStart& afterStart) {
     if (plan.direct)
-        StartDirectly(plan.commandLine);
+        StartDirectly(plan.commandLine, afterStart);
     else
-        StartThroughShell(plan);
+        StartThroughShell(plan, afterStart);
 }

@@ -4,4 +4,11 @@
 
 #include "app/LaunchPlan.h"
 
-void CarryOutLaunch(const LaunchPlan& plan);
+// Told once the program was started (or the shell was asked to start it),
+// before any wait: what must not delay the program runs there.
+struct AfterStart {
+    void (*run)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
+void CarryOutLaunch(const LaunchPlan& plan, const AfterStart& afterStart = {});

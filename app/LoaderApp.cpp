@@ -8,11 +8,28 @@
 #include "system/PathStrings.h"
 #include "settings/InstalledSettings.h"
 #include "update/run/UpdateCheck.h"
+#include "update/status/StatusFile.h"
 
 namespace {
 
 bool RunningOnNt6() {
     return IsWindowsVersion(OSVER_NT6) != FALSE;
+}
+
+struct StatusJob {
+    const CString& launcherFolder;
+    const UpdateCheckResult& check;
+};
+
+void WriteStatus(void* context) {
+    const StatusJob& job = *static_cast<const StatusJob*>(context);
+    StatusFacts facts;
+    facts.installed = job.check.installedId;
+    facts.package = job.check.packageId;
+    facts.updatePath = job.check.updatePath;
+    facts.outcome = job.check.outcome;
+    facts.reason = job.check.reason;
+    WriteStatusRecord(job.launcherFolder, job.check.status, facts);
 }
 
 } // namespace
@@ -35,8 +52,17 @@ BOOL CLoaderApp::InitInstance() {
     char folder[MAX_PATH];
     GetModuleDirectory(folder, sizeof(folder));
     const CString launcherFolder = AddTrailingBackslash(folder);
-    RunUpdateCheck(launcherFolder, ReadInstalledSettings(InstalledSettingsPath(launcherFolder)));
+    const UpdateCheckResult check = RunUpdateCheck(
+        launcherFolder, ReadInstalledSettings(InstalledSettingsPath(launcherFolder)));
 
-    CarryOutLaunch(PlanLaunch(folder, m_lpCmdLine, RunningOnNt6));
+    // The status record only once the program runs: a slow or unreachable
+    // status share never delays it.
+    StatusJob status{launcherFolder, check};
+    AfterStart afterStart;
+    if (!check.status.IsEmpty()) {
+        afterStart.run = WriteStatus;
+        afterStart.context = &status;
+    }
+    CarryOutLaunch(PlanLaunch(folder, m_lpCmdLine, RunningOnNt6), afterStart);
     return FALSE;
 }

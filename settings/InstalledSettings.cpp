@@ -41,6 +41,9 @@ InstalledSettings ReadInstalledSettings(const CString& file) {
     settings.hasLog = keys.Has("log");
     if (settings.hasLog)
         settings.log = ReadProfileValue(file, "log", "", kTextCapacity);
+    settings.hasStatus = keys.Has("status");
+    if (settings.hasStatus)
+        settings.status = ReadProfileValue(file, "status", "", kTextCapacity);
     return settings;
 }
 
@@ -49,8 +52,11 @@ void WriteInstalledVersionId(const InstalledSettings& settings, const CString& v
 }
 
 void RestoreKeptSettings(const InstalledSettings& kept) {
-    if (kept.hasUpdatePath && !HasProfileKey(kept.file, "updatepath"))
+    const ProfileKeys keys(kept.file);
+    if (kept.hasUpdatePath && !keys.Has("updatepath"))
         WriteProfileValue(kept.file, "updatepath", kept.updatePathAsWritten);
-    if (kept.hasLog && !HasProfileKey(kept.file, "log"))
+    if (kept.hasLog && !keys.Has("log"))
         WriteProfileValue(kept.file, "log", kept.log);
+    if (kept.hasStatus && !keys.Has("status"))
+        WriteProfileValue(kept.file, "status", kept.status);
 }

@@ -23,12 +23,16 @@ struct InstalledSettings {
     CString product;
     // "log" as written; empty when missing.
     CString log;
+    // "status" as written: the file that tells the publisher how this
+    // install's starts go; empty when missing.
+    CString status;
 
     // Whether the file names "updatepath" and "log" itself, and the former as
     // written: a package that replaces the file must not drop them.
     bool hasUpdatePath = false;
     CString updatePathAsWritten;
     bool hasLog = false;
+    bool hasStatus = false;
 };
 
 InstalledSettings ReadInstalledSettings(const CString& file);
@@ -37,6 +41,6 @@ InstalledSettings ReadInstalledSettings(const CString& file);
 void WriteInstalledVersionId(const InstalledSettings& settings, const CString& versionId);
 
 // Writes back each key that kept names and the file no longer has: what keeps
-// a launcher reachable and its runs told. A key that the file names itself,
+// a launcher reachable and its runs told and seen. A key that the file names itself,
 // empty or not, stays as it is.
 void RestoreKeptSettings(const InstalledSettings& kept);

@@ -317,3 +317,11 @@ FileResult DiskActions::ReplaceRunningLauncher(const CString& temp, const CStrin
     RemoveTempCopy(temp);
     return Failed(CopyFailure::System, error);
 }
+
+bool CanCreateFileIn(const CString& folder, unsigned long& error) {
+    const CString probe = JoinPath(folder, CopyTempNameFor(GetCurrentProcessId()));
+    const CHandle file(CreateFileA(probe, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    error = file.IsValid() ? 0 : GetLastError();
+    return file.IsValid();
+}

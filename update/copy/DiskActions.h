@@ -77,3 +77,8 @@ private:
 // Removes what stopped runs and replaced launchers left in folder: files
 // under the engine's temporary names. One still in use stays.
 void RemoveLeftovers(const CString& folder);
+
+// Whether this user can create a file in folder: one is made under this
+// launcher's temporary name and goes again at once. error gets the system's
+// reason when not.
+bool CanCreateFileIn(const CString& folder, unsigned long& error);

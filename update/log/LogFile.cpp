@@ -3,27 +3,13 @@
 #include "system/Handle.h"
 #include "system/ModulePath.h"
 #include "system/PathStrings.h"
+#include "system/SessionInfo.h"
 
 #include <windows.h>
 
 #include <cstdio>
 
 namespace {
-
-CString SystemErrorText(unsigned long error) {
-    char text[512] = "";
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, text, sizeof(text), nullptr);
-    CString result(text, static_cast<int>(length));
-    // The system's text ends in a line end and often a blank.
-    while (!result.IsEmpty()) {
-        const char last = result[result.GetLength() - 1];
-        if (last != '\r' && last != '\n' && last != ' ' && last != '.')
-            break;
-        result = result.Left(result.GetLength() - 1);
-    }
-    return result.IsEmpty() ? CString("unknown error") : result;
-}
 
 CString LocalTime() {
     SYSTEMTIME now{};
@@ -32,18 +18,6 @@ CString LocalTime() {
     std::snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth,
                   now.wDay, now.wHour, now.wMinute, now.wSecond);
     return text;
-}
-
-CString ComputerName() {
-    char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
-    DWORD size = sizeof(name);
-    return GetComputerNameA(name, &size) ? CString(name) : CString("?");
-}
-
-CString UserName() {
-    char name[257] = "";
-    DWORD size = sizeof(name);
-    return GetUserNameA(name, &size) ? CString(name) : CString("?");
 }
 
 // Opened for reading and writing, shared for reading only, so that two
@@ -86,22 +60,11 @@ bool WriteAll(HANDLE file, const char* data, int length) {
            written == static_cast<DWORD>(length);
 }
 
-// Where the log setting leads: expanded, and relative to launcherFolder
-// unless absolute. Empty for an empty setting.
-CString ResolveLogPath(const CString& setting, const CString& launcherFolder) {
-    if (setting.IsEmpty())
-        return setting;
-    char expanded[MAX_PATH * 4];
-    const DWORD length = ExpandEnvironmentStringsA(setting, expanded, sizeof(expanded));
-    return ResolveAgainst(launcherFolder,
-                          length > 0 && length <= sizeof(expanded) ? CString(expanded) : setting);
-}
-
 } // namespace
 
 void WriteUpdateLog(const CString& launcherFolder, const CString& logSetting, LogHeader header,
                     const CopyReport& report, const RunVerdict& verdict) {
-    const CString path = ResolveLogPath(logSetting, launcherFolder);
+    const CString path = ExpandedSettingPath(logSetting, launcherFolder);
     if (path.IsEmpty())
         return;
     header.time = LocalTime();

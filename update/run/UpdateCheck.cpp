@@ -1,20 +1,92 @@
 #include "update/run/UpdateCheck.h"
 
+#include "settings/SettingsFile.h"
+#include "system/SessionInfo.h"
 #include "update/copy/DiskActions.h"
 #include "update/log/LogFile.h"
 #include "update/package/Package.h"
 #include "update/run/RunVerdict.h"
 #include "update/run/UpdateRun.h"
 
-void RunUpdateCheck(const CString& launcherFolder, const InstalledSettings& installed,
-                    CopyHook beforeCopy) {
+#include <windows.h>
+
+namespace {
+
+CString SignatureCheck(const InstalledSettings& installed) {
+    if (!installed.hasPublicKey)
+        return "not checked (no publickey)";
+    return installed.product.IsEmpty() ? CString("checked (publickey)")
+                                       : "checked (publickey, product " + installed.product + ")";
+}
+
+// One line on why a run did not land: its first failing step and the
+// system's reason, or the package that changed under it.
+CString PendingReason(const CopyReport& report, const RunVerdict& verdict) {
+    for (const CopyEvent& event : report.Events()) {
+        const bool failed = event.step == CopyStep::FileFailed ||
+                            event.step == CopyStep::FolderFailed ||
+                            event.step == CopyStep::ListFailed;
+        if (!failed)
+            continue;
+        const CString why =
+            event.failure == CopyFailure::System || event.error != 0
+                ? SystemErrorText(event.error)
+                : CString(event.failure == CopyFailure::None ? DescribeStep(event.step)
+                                                             : DescribeFailure(event.failure));
+        return event.path + ": " + why;
+    }
+    if (verdict.packageChanged)
+        return "the package changed during the run (its id is now " + verdict.packageIdAfter + ")";
+    return CString();
+}
+
+} // namespace
+
+UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledSettings& installed,
+                                 CopyHook beforeCopy) {
     // A launcher that an earlier update moved aside goes once it no longer
     // runs, as do copies of a run that was cut short.
     RemoveLeftovers(launcherFolder);
 
+    UpdateCheckResult result;
+    result.installedId = installed.versionId;
+    result.updatePath = installed.updatePath;
+    result.status = installed.status;
     const Package package = ReadPackage(installed.updatePath);
-    if (DecideUpdate(package, installed.versionId) != UpdateDecision::Runs)
-        return;
+    result.packageId = package.settings.found ? package.settings.versionId : CString(kNoValue);
+    switch (DecideUpdate(package, installed.versionId)) {
+    case UpdateDecision::NoSettings:
+    case UpdateDecision::NoVersionId:
+        result.outcome = StatusOutcome::Unreachable;
+        result.reason =
+            "the package's id cannot be read from " + installed.updatePath + kSettingsFileName;
+        return result;
+    case UpdateDecision::SameVersion:
+        result.outcome = StatusOutcome::Current;
+        return result;
+    case UpdateDecision::Runs:
+        break;
+    }
+
+    LogHeader header;
+    header.updatePath = installed.updatePath;
+    header.installedId = installed.versionId;
+    header.packageId = package.settings.versionId;
+    header.signature = SignatureCheck(installed);
+
+    // A folder this user cannot write (a program folder, for a standard
+    // user) would fail every file at every start: no box, no copy, and the
+    // program starts at once.
+    unsigned long error = 0;
+    if (!CanCreateFileIn(launcherFolder, error) && error == ERROR_ACCESS_DENIED) {
+        result.outcome = StatusOutcome::NotWritable;
+        result.reason = "the user " + UserName() + " cannot create files in " + launcherFolder;
+        const RunVerdict verdict =
+            JudgeRun(header.packageId, CopyReport(), header.packageId, result.reason);
+        WriteUpdateLog(launcherFolder, installed.log, header, CopyReport(), verdict);
+        return result;
+    }
+
     const UpdateRunResult run = RunAutomatedUpdate(launcherFolder, installed, package, beforeCopy);
     // Only a run that landed whole is recorded; any other is repeated at the
     // next start, and with the rest in place it then finishes. The id recorded
@@ -24,13 +96,19 @@ void RunUpdateCheck(const CString& launcherFolder, const InstalledSettings& inst
     if (verdict.complete)
         WriteInstalledVersionId(run.installedAfter, packageId);
 
-    LogHeader header;
-    header.updatePath = installed.updatePath;
-    header.installedId = installed.versionId;
+    result.packageId = packageId;
+    result.status = run.installedAfter.status;
+    if (verdict.complete) {
+        result.outcome = StatusOutcome::Updated;
+        result.installedId = packageId;
+    } else if (!verdict.refusal.IsEmpty()) {
+        result.outcome = StatusOutcome::Refused;
+        result.reason = verdict.refusal;
+    } else {
+        result.outcome = StatusOutcome::Pending;
+        result.reason = PendingReason(run.report, verdict);
+    }
     header.packageId = packageId;
-    header.signature = !installed.hasPublicKey ? "not checked (no publickey)"
-                       : installed.product.IsEmpty()
-                           ? "checked (publickey)"
-                           : "checked (publickey, product " + installed.product + ")";
     WriteUpdateLog(launcherFolder, run.installedAfter.log, header, run.report, verdict);
+    return result;
 }

@@ -4,9 +4,20 @@
 #include "framework/CString.h"
 #include "settings/InstalledSettings.h"
 #include "update/copy/DiskActions.h"
+#include "update/status/StatusRecord.h"
+
+// How the check went, for the status record.
+struct UpdateCheckResult {
+    StatusOutcome outcome = StatusOutcome::Current;
+    CString reason;      // one line, for the failing outcomes
+    CString installedId; // after this start
+    CString packageId;   // as seen, or "none"
+    CString updatePath;
+    CString status; // the "status" setting as this start leaves it
+};
 
 // Applies a pending update from the update folder that installed names into
 // launcherFolder (with a trailing backslash); never prevents the launch.
 // beforeCopy, when set, is told of each file before it is copied.
-void RunUpdateCheck(const CString& launcherFolder, const InstalledSettings& installed,
-                    CopyHook beforeCopy = nullptr);
+UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledSettings& installed,
+                                 CopyHook beforeCopy = nullptr);

@@ -1,0 +1,74 @@
+#include "update/status/StatusFile.h"
+
+#include "system/FileInfo.h"
+#include "system/ModulePath.h"
+#include "system/SessionInfo.h"
+#include "system/TextFile.h"
+#include "system/VersionText.h"
+#include "update/copy/CopyRules.h"
+
+#include <windows.h>
+
+namespace {
+
+// A record is a few hundred bytes; anything much larger is not one.
+const int kRecordLimit = 64 * 1024;
+
+LocalStamp Now(long long& utcSeconds) {
+    SYSTEMTIME utc{};
+    GetSystemTime(&utc);
+    SYSTEMTIME local = utc;
+    SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+    LocalStamp stamp;
+    stamp.year = local.wYear;
+    stamp.month = local.wMonth;
+    stamp.day = local.wDay;
+    stamp.hour = local.wHour;
+    stamp.minute = local.wMinute;
+    stamp.second = local.wSecond;
+    LocalStamp universal = stamp;
+    universal.year = utc.wYear;
+    universal.month = utc.wMonth;
+    universal.day = utc.wDay;
+    universal.hour = utc.wHour;
+    universal.minute = utc.wMinute;
+    universal.second = utc.wSecond;
+    utcSeconds = SecondsOf(universal);
+    stamp.offsetMinutes = static_cast<int>((SecondsOf(stamp) - utcSeconds) / 60);
+    return stamp;
+}
+
+} // namespace
+
+void WriteStatusRecord(const CString& launcherFolder, const CString& statusSetting,
+                       const StatusFacts& facts) {
+    const CString path = ExpandedSettingPath(statusSetting, launcherFolder);
+    // The temporary copy beside it must fit as well.
+    if (path.IsEmpty() || !FullPathFits(path + ".new", kMaxPathBytes) ||
+        KindOf(path) == PathKind::Folder)
+        return;
+
+    StatusRecord next;
+    next.computer = ComputerName();
+    next.user = UserName();
+    next.launcher = GetModulePath();
+    next.launcherVersion = ModuleVersionText();
+    next.windows = WindowsVersionText();
+    next.installed = facts.installed;
+    next.package = facts.package;
+    next.updatePath = facts.updatePath;
+    next.outcome = facts.outcome;
+    next.reason = facts.reason;
+    long long now = 0;
+    next.lastStart = FormatIsoTime(Now(now));
+    next.freeMb = FreeMegabytes(launcherFolder);
+
+    CString content;
+    StatusRecord previous;
+    const bool known =
+        ReadWholeFile(path, kRecordLimit, content) && ParseStatusRecord(content, previous);
+    CarryStatusOver(known ? &previous : nullptr, next);
+    if (!StatusNeedsWrite(known ? &previous : nullptr, next, now))
+        return;
+    ReplaceFileInOneStep(path, FormatStatusRecord(next));
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The status record on disk or share: read back, and written whole through a
+// temporary name in its folder, only when it must be (see StatusRecord.h).
+// A record that cannot be written changes nothing else.
+
+#include "framework/CString.h"
+#include "update/status/StatusRecord.h"
+
+// What this start found, for the record.
+struct StatusFacts {
+    CString installed;  // the installed id after this start
+    CString package;    // the package's id as seen, or "none"
+    CString updatePath; // as the launcher used it
+    StatusOutcome outcome = StatusOutcome::Current;
+    CString reason;
+};
+
+// Keeps the record that statusSetting names (expanded, and taken from
+// launcherFolder unless absolute) current for this start.
+void WriteStatusRecord(const CString& launcherFolder, const CString& statusSetting,
+                       const StatusFacts& facts);

@@ -1,0 +1,70 @@
+#pragma once
+// The status record a launcher keeps for its install, for the publisher to
+// see the whole fleet: one [status] section of key=value lines. What a record
+// says, when it must be written again, and the times in it; nothing here
+// touches the system.
+
+#include "framework/CString.h"
+
+// How the last start went for the update.
+enum class StatusOutcome {
+    Current,     // the ids are equal
+    Updated,     // a run landed whole and was recorded
+    Pending,     // a run did not complete and repeats at the next start
+    Refused,     // the package did not verify against the installed key
+    Unreachable, // the package's id could not be read
+    NotWritable, // the install folder cannot be written by this user
+};
+// "current", "updated", "pending", "refused", "unreachable", "not-writable".
+const char* OutcomeName(StatusOutcome outcome);
+// False for a name that is none of them.
+bool OutcomeNamed(const CString& name, StatusOutcome& outcome);
+
+struct StatusRecord {
+    CString computer;
+    CString user;
+    CString launcher; // its full path
+    CString launcherVersion;
+    CString windows; // major.minor.build
+    CString installed;
+    CString package; // the package's id as seen, or "none"
+    CString updatePath;
+    StatusOutcome outcome = StatusOutcome::Current;
+    CString reason;   // one line; empty but for the failing outcomes
+    int failures = 0; // runs in a row that did not complete for this package id
+    CString lastStart;
+    CString lastChange;
+    unsigned long long freeMb = 0;
+};
+
+// Lines end in CR LF; line breaks inside values become blanks.
+CString FormatStatusRecord(const StatusRecord& record);
+// False when text is not a whole record: no [status] section, no computer,
+// an unknown outcome or a start time that cannot be read.
+bool ParseStatusRecord(const CString& text, StatusRecord& record);
+
+// A record is written again only when something other than its start time,
+// free space and change time differs, or when the one written is a day old:
+// a PC where nothing happens writes once a day. previous may be null (none,
+// or none that could be read).
+bool StatusNeedsWrite(const StatusRecord* previous, const StatusRecord& next, long long nowSeconds);
+
+// Fills next's failures and last change from previous (which may be null):
+// failures count on while the same package stays pending; the change time is
+// the start's own unless nothing but the times changed.
+void CarryStatusOver(const StatusRecord* previous, StatusRecord& next);
+
+// A local time with its offset from UTC, as ISO 8601: "2026-12-17T03:20:00+01:00".
+struct LocalStamp {
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int offsetMinutes = 0; // local minus UTC
+};
+CString FormatIsoTime(const LocalStamp& stamp);
+// Seconds since 1970-01-01 UTC; false for text that is not such a time.
+bool ParseIsoTime(const CString& text, long long& utcSeconds);
+long long SecondsOf(const LocalStamp& stamp);
