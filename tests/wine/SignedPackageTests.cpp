@@ -137,6 +137,9 @@ TEST_F(SignedPackage, ASignedPackageApplies) {
     EXPECT_EQ(ReadFileText(install / "app.dll"), "app.dll");
     EXPECT_EQ(ReadFileText(install / "help\\index.txt"), "help\\index.txt");
     EXPECT_EQ(LastOutcome(), "outcome:     recorded 2");
+    // Every run's log tells whether it was checked.
+    const std::string log = ReadFileText(install / "update.log");
+    EXPECT_NE(log.find("\nsignature:   checked (publickey)\r\n"), std::string::npos) << log;
 }
 
 // A file of size bytes that takes no room: read whole, it would keep the
