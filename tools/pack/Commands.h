@@ -45,3 +45,9 @@ struct KeygenArguments {
     bool json = false;
 };
 int RunKeygen(const KeygenArguments& arguments);
+
+struct DoctorArguments {
+    std::string installFolder;
+    bool json = false;
+};
+int RunDoctor(const DoctorArguments& arguments);

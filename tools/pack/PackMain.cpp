@@ -162,6 +162,16 @@ int main(int argc, char** argv) {
     AddJson(command, verify.json);
     command->callback([&] { code = RunVerify(verify); });
 
+    DoctorArguments doctor;
+    command = AddCommand(app, "doctor", "Can the launcher of an install do its job?",
+                         "Run on a PC as its user: whether the launcher in INSTALL_FOLDER can\n"
+                         "create files there, reach its package, apply it (signature, free space,\n"
+                         "path lengths) and write its log and status record. One line per check;\n"
+                         "exit code 1 when a check is an error.");
+    AddRequired(command, "INSTALL_FOLDER", doctor.installFolder, "the launcher's folder");
+    AddJson(command, doctor.json);
+    command->callback([&] { code = RunDoctor(doctor); });
+
     KeygenArguments keygen;
     command = AddCommand(
         app, "keygen", "A key pair for signed packages",

@@ -1,0 +1,217 @@
+// loader-pack doctor INSTALL_FOLDER: run on a PC as its user, whether the
+// launcher there can do its job: write its folder, reach its package, apply
+// it (signature, space, path lengths) and write its log and status record.
+// One line per check; every check asks the launcher's own code.
+#include "tools/pack/Commands.h"
+
+#include "settings/InstalledSettings.h"
+#include "settings/SettingsFile.h"
+#include "system/FileInfo.h"
+#include "system/PathStrings.h"
+#include "system/SessionInfo.h"
+#include "tools/pack/Output.h"
+#include "tools/pack/Package.h"
+#include "update/copy/CopyRules.h"
+#include "update/copy/DiskActions.h"
+#include "update/package/Package.h"
+#include "update/package/SignedPackage.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Verdict { Ok, Warning, Error };
+
+const char* VerdictName(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Ok:
+        return "ok";
+    case Verdict::Warning:
+        return "warning";
+    case Verdict::Error:
+        return "error";
+    }
+    return "?";
+}
+
+struct Check {
+    const char* name;
+    Verdict verdict;
+    CString detail;
+};
+
+struct Diagnosis {
+    Failure failure;
+    CString install;
+    std::vector<Check> checks;
+    int errors = 0;
+};
+
+CString Megabytes(unsigned long long bytes) {
+    return std::to_string((bytes + 1024 * 1024 - 1) / (1024 * 1024)).c_str();
+}
+
+// Whether a file can be made at path, as the launcher would make it; what
+// was made for the test goes again.
+bool CanWriteFile(const CString& path, unsigned long& error) {
+    const bool existed = KindOf(path) != PathKind::Missing;
+    const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    if (!existed)
+        DeleteFileA(path);
+    return true;
+}
+
+// The log and the status record: written by the launcher, so written here
+// in the same way, without changing what is there.
+void CheckWrittenFile(std::vector<Check>& checks, const char* name, bool present,
+                      const CString& setting, const CString& install) {
+    if (!present) {
+        checks.push_back({name, Verdict::Ok, "not kept (no " + CString(name) + " key)"});
+        return;
+    }
+    const CString path = ExpandedSettingPath(setting, install);
+    unsigned long error = 0;
+    if (path.IsEmpty())
+        checks.push_back({name, Verdict::Warning, "the key is empty: nothing is written"});
+    else if (!FullPathFits(path + ".new", kMaxPathBytes))
+        checks.push_back({name, Verdict::Error, path + " is longer than the launcher writes"});
+    else if (!CanWriteFile(path, error))
+        checks.push_back(
+            {name, Verdict::Error, path + " cannot be written: " + SystemErrorText(error)});
+    else
+        checks.push_back({name, Verdict::Ok, path + " can be written"});
+}
+
+Diagnosis Diagnose(const DoctorArguments& arguments) {
+    Diagnosis diagnosis;
+    diagnosis.install = FullFolder(arguments.installFolder.c_str());
+    const CString& install = diagnosis.install;
+    if (!IsFolder(install)) {
+        diagnosis.failure = {2, install + " is no folder"};
+        return diagnosis;
+    }
+    std::vector<Check>& checks = diagnosis.checks;
+    const CString settingsFile = InstalledSettingsPath(install);
+    if (KindOf(settingsFile) != PathKind::File) {
+        checks.push_back({"settings", Verdict::Error, settingsFile + " is missing"});
+    } else {
+        checks.push_back({"settings", Verdict::Ok, settingsFile});
+    }
+    const InstalledSettings installed = ReadInstalledSettings(settingsFile);
+
+    unsigned long error = 0;
+    if (CanCreateFileIn(install, error))
+        checks.push_back({"folder", Verdict::Ok, UserName() + " can create files in " + install});
+    else
+        checks.push_back({"folder", Verdict::Error,
+                          UserName() + " cannot create files in " + install + ": " +
+                              SystemErrorText(error) + "; the launcher reports not-writable"});
+
+    const Package package = ReadPackage(installed.updatePath);
+    const UpdateDecision decision = DecideUpdate(package, installed.versionId);
+    if (!installed.hasUpdatePath || installed.updatePath.IsEmpty())
+        checks.push_back({"package", Verdict::Error, "no updatepath: the launcher never updates"});
+    else if (decision == UpdateDecision::NoSettings || decision == UpdateDecision::NoVersionId)
+        checks.push_back(
+            {"package", Verdict::Error,
+             "the package id cannot be read from " + installed.updatePath + kSettingsFileName});
+    else
+        checks.push_back({"package", Verdict::Ok,
+                          installed.updatePath + " holds package " + package.settings.versionId});
+
+    const bool runs = decision == UpdateDecision::Runs;
+    const PackagePlan plan = PlanPackage(package, install);
+    if (runs) {
+        checks.push_back({"run", Verdict::Ok,
+                          CString("runs ") + installed.versionId + " -> " +
+                              package.settings.versionId + ": " +
+                              std::to_string(plan.report.Count(CopyStep::FileNew) +
+                                             plan.report.Count(CopyStep::FileReplaced))
+                                  .c_str() +
+                              " files, " + Megabytes(plan.bytes) + " MB"});
+    } else {
+        checks.push_back({"run", Verdict::Ok, CString(DescribeDecision(decision))});
+    }
+
+    if (!installed.hasPublicKey) {
+        checks.push_back({"signature", Verdict::Ok, "not checked (no publickey)"});
+    } else if (runs) {
+        const PackageCheck signature = CheckSignedPackage(package, installed, plan.report);
+        checks.push_back({"signature", signature.accepted ? Verdict::Ok : Verdict::Error,
+                          signature.accepted ? CString("verifies with the installed publickey")
+                                             : "refused: " + signature.refusal});
+    } else {
+        checks.push_back({"signature", Verdict::Ok, "checked at the next update"});
+    }
+
+    CheckWrittenFile(checks, "log", installed.hasLog, installed.log, install);
+    CheckWrittenFile(checks, "status", installed.hasStatus, installed.status, install);
+
+    const unsigned long long free = FreeMegabytes(install);
+    const unsigned long long needed = (plan.bytes + 1024 * 1024 - 1) / (1024 * 1024);
+    if (runs && free < needed)
+        checks.push_back({"space", Verdict::Error,
+                          std::to_string(free).c_str() + CString(" MB free, the package needs ") +
+                              Megabytes(plan.bytes) + " MB"});
+    else
+        checks.push_back(
+            {"space", Verdict::Ok, std::to_string(free).c_str() + CString(" MB free")});
+
+    int tooLong = 0;
+    CString first;
+    for (const CopyEvent& event : plan.report.Events()) {
+        if (event.step == CopyStep::Skipped && event.reason == SkipReason::PathTooLong) {
+            if (tooLong++ == 0)
+                first = event.path;
+        }
+    }
+    if (tooLong > 0)
+        checks.push_back({"paths", Verdict::Warning,
+                          std::to_string(tooLong).c_str() +
+                              CString(" paths will not fit under 260 bytes and are skipped, ") +
+                              "the first: " + first});
+    else
+        checks.push_back({"paths", Verdict::Ok, "every path fits"});
+
+    for (const Check& check : checks)
+        diagnosis.errors += check.verdict == Verdict::Error ? 1 : 0;
+    return diagnosis;
+}
+
+} // namespace
+
+int RunDoctor(const DoctorArguments& arguments) {
+    const Diagnosis diagnosis = Diagnose(arguments);
+    if (diagnosis.failure.code != 0)
+        return PrintFailure("doctor", diagnosis.failure);
+    if (arguments.json) {
+        Json checks = Json::array();
+        for (const Check& check : diagnosis.checks) {
+            Json item;
+            item["check"] = check.name;
+            item["verdict"] = VerdictName(check.verdict);
+            item["detail"] = Utf8(check.detail);
+            checks.push_back(item);
+        }
+        Json json;
+        json["installFolder"] = Utf8(diagnosis.install);
+        json["checks"] = checks;
+        json["errors"] = diagnosis.errors;
+        PrintJson(json);
+    } else {
+        std::printf("doctor %s\n", diagnosis.install.GetString());
+        for (const Check& check : diagnosis.checks)
+            std::printf("%-8s %-10s %s\n", VerdictName(check.verdict), check.name,
+                        check.detail.GetString());
+    }
+    return diagnosis.errors > 0 ? 1 : 0;
+}
