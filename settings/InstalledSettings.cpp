@@ -4,6 +4,8 @@
 #include "settings/SettingsFile.h"
 #include "system/PathStrings.h"
 
+#include <windows.h>
+
 namespace {
 
 constexpr unsigned long kUpdatePathCapacity = 260;
@@ -53,4 +55,25 @@ void RestoreKeptSettings(const InstalledSettings& kept) {
         WriteProfileValue(kept.file, "updatepath", kept.updatePathAsWritten);
     if (kept.hasLog && !HasProfileKey(kept.file, "log"))
         WriteProfileValue(kept.file, "log", kept.log);
+}
+
+CString SettingsNotAsShipped(const CString& installedFile, const CString& shippedFile) {
+    const ProfileKeys shipped(shippedFile);
+    const ProfileKeys installed(installedFile);
+    for (const CString& key : shipped.Names()) {
+        if (lstrcmpiA(key, "verid") == 0)
+            continue;
+        if (!installed.Has(key))
+            return "it lacks " + key;
+        if (!(ReadProfileValue(installedFile, key, "", kRawValueCapacity) ==
+              ReadProfileValue(shippedFile, key, "", kRawValueCapacity)))
+            return "its " + key + " differs from the package's";
+    }
+    for (const CString& key : installed.Names()) {
+        const bool kept = lstrcmpiA(key, "verid") == 0 || lstrcmpiA(key, "updatepath") == 0 ||
+                          lstrcmpiA(key, "log") == 0;
+        if (!kept && !shipped.Has(key))
+            return "its " + key + " is not in the package's";
+    }
+    return CString();
 }

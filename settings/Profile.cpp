@@ -39,6 +39,13 @@ bool ProfileKeys::Has(const char* key) const {
     return false;
 }
 
+std::vector<CString> ProfileKeys::Names() const {
+    std::vector<CString> names;
+    for (const char* name = m_names.GetString(); *name != '\0'; name += lstrlenA(name) + 1)
+        names.push_back(name);
+    return names;
+}
+
 bool HasProfileKey(const CString& file, const char* key) {
     return ProfileKeys(file).Has(key);
 }

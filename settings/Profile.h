@@ -4,6 +4,8 @@
 
 #include "framework/CString.h"
 
+#include <vector>
+
 // Enough for any value a person writes by hand.
 constexpr unsigned long kRawValueCapacity = 64 * 1024;
 
@@ -18,6 +20,8 @@ public:
     explicit ProfileKeys(const CString& file);
     // Compared without regard to case, as the profile functions compare.
     bool Has(const char* key) const;
+    // As the file writes them, in its order.
+    std::vector<CString> Names() const;
 
 private:
     CString m_names; // each name ends in a null, the last one in two

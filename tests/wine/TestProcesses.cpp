@@ -1,5 +1,7 @@
 #include "tests/wine/TestProcesses.h"
 
+#include "tests/wine/TestFolders.h"
+
 HANDLE StartProgram(const std::string& commandLine, const std::string& currentFolder, DWORD flags,
                     WORD show) {
     std::string writable = commandLine;
@@ -62,4 +64,29 @@ bool HaveDisplay() {
     char display[256];
     const DWORD n = GetEnvironmentVariableA("DISPLAY", display, sizeof(display));
     return n > 0 && n < sizeof(display);
+}
+
+bool RunUnix(const char* program, const std::string& first, const std::string& second,
+             const std::function<bool()>& done) {
+    using UnixFileName = char*(CDECL*)(const WCHAR*);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixFileName == nullptr)
+        return false;
+    std::string commandLine = program;
+    for (const std::string& path : {first, second}) {
+        if (path.empty())
+            continue;
+        char* unixPath = unixFileName(Wide(path).c_str());
+        if (unixPath == nullptr)
+            return false;
+        commandLine += std::string(" \"") + unixPath + "\"";
+        HeapFree(GetProcessHeap(), 0, unixPath);
+    }
+    // Wine gives a started Unix program no process handle.
+    if (HANDLE process = StartProgram(commandLine))
+        CloseHandle(process);
+    for (int waited = 0; waited < 10000 && !done(); waited += 10)
+        Sleep(10);
+    return done();
 }

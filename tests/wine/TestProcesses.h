@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 // Starts commandLine (the program's path first, quoted where it has blanks)
@@ -30,3 +31,10 @@ const DWORD kNoExitCode = 0xDEADu;
 // The process's exit code once it has ended; after timeoutMs it is killed
 // (and gone when this returns) and the result is kNoExitCode. Closes the handle.
 DWORD FinishProcess(HANDLE process, DWORD timeoutMs);
+
+// Runs a Unix program on the Unix names of one or two Windows paths (second
+// may be empty) and waits until done() holds, for at most 10 s: the handle of
+// a Unix process does not wait. False when done() never held, or when the
+// paths have no Unix names (not under Wine).
+bool RunUnix(const char* program, const std::string& first, const std::string& second,
+             const std::function<bool()>& done);

@@ -257,34 +257,6 @@ protected:
         return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     }
 
-    // Runs a Unix program on the Unix names of one or two Windows paths and
-    // waits until done() holds: the handle of a Unix process does not wait.
-    template <class Done>
-    static bool RunUnix(const char* program, const std::string& first, const std::string& second,
-                        Done done) {
-        using UnixFileName = char*(CDECL*)(const WCHAR*);
-        const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void (*)()>(
-            GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-        if (unixFileName == nullptr)
-            return false;
-        std::string commandLine = program;
-        for (const std::string& path : {first, second}) {
-            if (path.empty())
-                continue;
-            char* unixPath = unixFileName(Wide(path).c_str());
-            if (unixPath == nullptr)
-                return false;
-            commandLine += std::string(" \"") + unixPath + "\"";
-            HeapFree(GetProcessHeap(), 0, unixPath);
-        }
-        // Wine gives a started Unix program no process handle.
-        if (HANDLE process = StartProgram(commandLine))
-            CloseHandle(process);
-        for (int waited = 0; waited < 10000 && !done(); waited += 10)
-            Sleep(10);
-        return done();
-    }
-
     std::vector<std::string> m_links;
 
     // Copies in a thread of its own: a descent that loops is reported and the
