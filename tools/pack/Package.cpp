@@ -66,7 +66,8 @@ PackageAtInstall LookAt(const CString& install, const CString* updatePath) {
     look.package = ReadPackage(updatePath != nullptr ? *updatePath : look.installed.updatePath);
     // Without an update path the package settings "found" are wherever the
     // platform looks for a bare name: no package to walk.
-    if (look.package.settings.found && !look.package.updatePath.IsEmpty())
+    look.walked = look.package.settings.found && !look.package.updatePath.IsEmpty();
+    if (look.walked)
         look.plan = PlanPackage(look.package, look.install);
     return look;
 }

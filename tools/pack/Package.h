@@ -32,6 +32,7 @@ struct PackageAtInstall {
     CString install;
     InstalledSettings installed;
     CString installedId;
+    bool walked = false; // a package was found to walk
     PackagePlan plan;
 };
 // The package in updatePath, or with none given, in the update folder that

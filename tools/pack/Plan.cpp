@@ -146,24 +146,9 @@ void PrintUpdatePath(const Planned& planned) {
                     "warning:", planned.look.package.updatePath.GetString());
 }
 
-void PrintText(const Planned& planned) {
+void PrintWalk(const Planned& planned) {
     const Package& package = planned.look.package;
     const CString& install = planned.look.install;
-    PrintLookText(planned.look, 12);
-    PrintUpdatePath(planned);
-    std::printf("%-12s %s\n", "update:", planned.verdict.GetString());
-    if (planned.runs) {
-        if (!planned.signatureChecked)
-            std::printf("%-12s not checked (no publickey)\n", "signature:");
-        else if (planned.refusal.IsEmpty())
-            std::printf("%-12s checked, accepted\n", "signature:");
-        else
-            std::printf("%-12s checked, REFUSED: %s\n", "signature:", planned.refusal.GetString());
-        if (planned.writable)
-            std::printf("%-12s yes\n", "writable:");
-        else
-            std::printf("%-12s NO (error %lu)\n", "writable:", planned.writeError);
-    }
     PrintList("files:", package.settings.files, package.files);
     PrintList("dirs:", package.settings.dirs, package.dirs);
     const std::vector<CopyEvent>& events = planned.look.plan.report.Events();
@@ -180,7 +165,7 @@ void PrintText(const Planned& planned) {
         const CString detail = Detail(event);
         if (!detail.IsEmpty())
             line += ": " + detail;
-        std::printf("  %-10s %s\n", DescribeStep(event.step), line.GetString());
+        std::printf("  %-11s %s\n", DescribeStep(event.step), line.GetString());
     }
     const PackagePlan& plan = planned.look.plan;
     const CopyReport& report = plan.report;
@@ -189,6 +174,26 @@ void PrintText(const Planned& planned) {
                 "result:", report.Count(CopyStep::FileNew), report.Count(CopyStep::FileReplaced),
                 report.Count(CopyStep::FileUnchanged), report.Count(CopyStep::FolderMade),
                 report.Count(CopyStep::Skipped), report.Failures(), plan.bytes);
+}
+
+void PrintText(const Planned& planned) {
+    PrintLookText(planned.look, 12);
+    PrintUpdatePath(planned);
+    std::printf("%-12s %s\n", "update:", planned.verdict.GetString());
+    if (planned.runs) {
+        if (!planned.signatureChecked)
+            std::printf("%-12s not checked (no publickey)\n", "signature:");
+        else if (planned.refusal.IsEmpty())
+            std::printf("%-12s checked, accepted\n", "signature:");
+        else
+            std::printf("%-12s checked, REFUSED: %s\n", "signature:", planned.refusal.GetString());
+        if (planned.writable)
+            std::printf("%-12s yes\n", "writable:");
+        else
+            std::printf("%-12s NO (error %lu)\n", "writable:", planned.writeError);
+    }
+    if (planned.look.walked)
+        PrintWalk(planned);
     std::printf("%-12s %s\n", "outcome:", OutcomeText(planned).GetString());
 }
 
