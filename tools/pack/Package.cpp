@@ -21,10 +21,6 @@ CString MissingFolder(const char* name, const CString& folder) {
     return IsFolder(folder) ? CString() : CString(name) + " " + folder + ": no such folder";
 }
 
-CString InstalledVersionIdOf(const CString& installFolder) {
-    return ReadInstalledSettings(InstalledSettingsPath(installFolder)).versionId;
-}
-
 CString Shown(const CString& path, const CString& installFolder) {
     CString relative;
     return RelativePath(path, installFolder, relative) ? relative : path;

@@ -17,9 +17,6 @@ CString FullFolder(const char* path);
 // is not a folder; empty when it is.
 CString MissingFolder(const char* name, const CString& folder);
 
-// The installed "verid" of installFolder, "none" when missing.
-CString InstalledVersionIdOf(const CString& installFolder);
-
 // Every file and folder below root + relative, by its path relative to root
 // (a folder's ends in a backslash), in byte order.
 std::vector<std::string> ListTree(const CString& root, const CString& relative = CString());
