@@ -4,6 +4,8 @@
 #include "settings/SettingsFile.h"
 #include "system/PathStrings.h"
 
+#include <windows.h>
+
 namespace {
 
 constexpr unsigned long kUpdatePathCapacity = 260;
@@ -59,4 +61,29 @@ void RestoreKeptSettings(const InstalledSettings& kept) {
         WriteProfileValue(kept.file, "log", kept.log);
     if (kept.hasStatus && !keys.Has("status"))
         WriteProfileValue(kept.file, "status", kept.status);
+}
+
+CString SettingsNotAsShipped(const CString& installedFile, const CString& shippedFile) {
+    const ProfileKeys shipped(shippedFile);
+    const ProfileKeys installed(installedFile);
+    const CStringArray shippedKeys = shipped.Names();
+    for (int i = 0; i < shippedKeys.GetSize(); ++i) {
+        const CString& key = shippedKeys[i];
+        if (lstrcmpiA(key, "verid") == 0)
+            continue;
+        if (!installed.Has(key))
+            return "it lacks " + key;
+        if (!(ReadProfileValue(installedFile, key, "", kRawValueCapacity) ==
+              ReadProfileValue(shippedFile, key, "", kRawValueCapacity)))
+            return "its " + key + " differs from the package's";
+    }
+    const CStringArray installedKeys = installed.Names();
+    for (int i = 0; i < installedKeys.GetSize(); ++i) {
+        const CString& key = installedKeys[i];
+        const bool kept = lstrcmpiA(key, "verid") == 0 || lstrcmpiA(key, "updatepath") == 0 ||
+                          lstrcmpiA(key, "log") == 0 || lstrcmpiA(key, "status") == 0;
+        if (!kept && !shipped.Has(key))
+            return "its " + key + " is not in the package's";
+    }
+    return CString();
 }

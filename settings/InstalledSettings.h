@@ -44,3 +44,9 @@ void WriteInstalledVersionId(const InstalledSettings& settings, const CString& v
 // a launcher reachable and its runs told and seen. A key that the file names itself,
 // empty or not, stays as it is.
 void RestoreKeptSettings(const InstalledSettings& kept);
+
+// Why the installed settings file is not the one a package shipped over it,
+// as a run leaves such a file: it must hold every key of shipped with its
+// value, but for "verid" (the launcher records its own), and no other key but
+// those RestoreKeptSettings writes back. Empty when it is that file.
+CString SettingsNotAsShipped(const CString& installedFile, const CString& shippedFile);

@@ -5,6 +5,8 @@
 #include "framework/CString.h"
 #include "framework/CStringArray.h"
 
+#include <vector>
+
 // Enough for any value a person writes by hand.
 constexpr unsigned long kRawValueCapacity = 64 * 1024;
 

@@ -4,6 +4,7 @@
 #include "tests/wine/PackFixture.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -38,7 +39,7 @@ TEST_F(PackTool, LintFindsEachPitfall) {
         std::vector<std::string> tree; // files of the package
         std::string options;           // more command-line options
         std::string finding;           // in the JSON output
-        std::string installed = {}; // an install's options.ini, given with --install-folder
+        std::string installed = {};    // an install's options.ini, given with --install-folder
     } cases[] = {
         {"byte-order mark",
          "\xEF\xBB\xBF[update]\r\nverid=2\r\nfiles=a.txt\r\ndirs=\r\n",
@@ -254,6 +255,176 @@ TEST_F(PackTool, ThePlanIsWhatTheLauncherDoes) {
     }
 }
 
+// Under Wine, a folder without Unix write permission shows the read-only
+// attribute, and no file can be made in it.
+bool ShowsReadOnly(const std::string& folder) {
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// A folder in which the running user can make no file while the object
+// lives, as on a share without write rights: its Unix permissions say so.
+class WriteProtected {
+public:
+    explicit WriteProtected(const std::string& folder)
+        : m_folder(folder),
+          m_holds(RunUnix("/bin/chmod a-w", folder, "", [&] { return ShowsReadOnly(folder); })) {}
+    ~WriteProtected() {
+        RunUnix("/bin/chmod u+w", m_folder, "", [&] { return !ShowsReadOnly(m_folder); });
+    }
+    WriteProtected(const WriteProtected&) = delete;
+    WriteProtected& operator=(const WriteProtected&) = delete;
+    bool Holds() const { return m_holds; }
+
+private:
+    std::string m_folder;
+    bool m_holds;
+};
+
+// plan reads the install as its launcher does (its updatepath, a relative one
+// from the install folder, its publickey) and knows whether the install
+// folder can be written: what it says is what the launcher then does.
+TEST_F(PackTool, PlanReadsTheInstallAsItsLauncherDoes) {
+    TempFolder keys("loader keys");
+    TempFolder release("loader release");
+    MakeTree(release.Path(), {"a.txt", "help\\index.txt"});
+    const PackRun key = Pack("keygen " + Quoted(keys / "publisher.key"));
+    ASSERT_EQ(key.exitCode, 0u) << key.output;
+    const std::string publicKey = key.output.substr(0, key.output.find_first_of("\r\n"));
+    const std::string packagePath = package.Path();
+    const std::string packageName =
+        packagePath.substr(packagePath.rfind('\\', packagePath.size() - 2) + 1, std::string::npos);
+
+    const struct {
+        const char* name;
+        std::string installed; // install\options.ini beside verid=1
+        bool signedPackage;
+        bool tampered;       // a signed file changed after publishing
+        bool writeProtected; // the install folder
+        bool bothFolders;    // plan PACKAGE_FOLDER INSTALL_FOLDER
+        DWORD exitCode;
+        std::vector<std::string> shown; // in the plan's JSON
+        bool updates;                   // the launcher then records the package's id
+    } cases[] = {
+        {"the install's updatepath",
+         "updatepath=" + packagePath,
+         false,
+         false,
+         false,
+         false,
+         0,
+         {R"("runs":true)", R"("writable":true)", R"("outcome":"completes")"},
+         true},
+        {"a relative updatepath",
+         "updatepath=..\\" + packageName,
+         false,
+         false,
+         false,
+         false,
+         0,
+         {R"("updatePath":")" + Json(install.Path() + "..\\" + packageName) + "\"",
+          R"("outcome":"completes")"},
+         true},
+        {"a typo: updatepth=",
+         "updatepth=" + packagePath,
+         false,
+         false,
+         false,
+         false,
+         0,
+         {R"("updatePath":"")", R"("runs":false)", R"("outcome":"no update")"},
+         false},
+        {"the typo, the package named",
+         "updatepth=" + packagePath,
+         false,
+         false,
+         false,
+         true,
+         0,
+         {R"("packageIsUpdatePath":false)"},
+         false},
+        {"a wrong path",
+         "updatepath=" + packagePath + "gone",
+         false,
+         false,
+         false,
+         false,
+         0,
+         {R"("why":"does not run: the package has no options.ini")", R"("outcome":"no update")"},
+         false},
+        {"a signed package",
+         "updatepath=" + packagePath + "\r\npublickey=" + publicKey,
+         true,
+         false,
+         false,
+         false,
+         0,
+         {R"("signatureChecked":true,"refusal":null)", R"("outcome":"completes")"},
+         true},
+        {"a tampered signed package",
+         "updatepath=" + packagePath + "\r\npublickey=" + publicKey,
+         true,
+         true,
+         false,
+         false,
+         1,
+         {R"("signatureChecked":true,"refusal":")", "differs from what was signed",
+          R"("outcome":"refused")"},
+         false},
+        {"an install folder the user cannot write",
+         "updatepath=" + packagePath,
+         false,
+         false,
+         true,
+         false,
+         1,
+         {R"("writable":false)", R"("outcome":"not writable")"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(package.Path());
+        CreateDirectoryA(package.Path().c_str(), nullptr);
+        ASSERT_EQ(Pack("publish " + Quoted(release.Path()) + " " + Quoted(package.Path()) +
+                       " --verid 2" +
+                       (c.signedPackage ? " --key " + Quoted(keys / "publisher.key") : ""))
+                      .exitCode,
+                  0u);
+        if (c.tampered) {
+            ASSERT_TRUE(WriteFileText(package / "2\\a.txt", "not the published a.txt"));
+        }
+        for (const auto& entry : Installed())
+            RemoveTree(install / entry.first);
+        ASSERT_TRUE(WriteFileText(install / "a.txt", "old a.txt"));
+        ASSERT_TRUE(WriteFileText(install / "options.ini",
+                                  "[update]\r\n" + c.installed + "\r\nverid=1\r\n"));
+        const Tree before = Installed();
+        std::unique_ptr<WriteProtected> writeProtected;
+        if (c.writeProtected) {
+            writeProtected.reset(new WriteProtected(install.Path()));
+            if (!writeProtected->Holds()) {
+                GTEST_SKIP() << "the install folder could not be write-protected (root?)";
+            }
+        }
+
+        const PackRun plan = Pack("plan " + (c.bothFolders ? Quoted(package.Path()) + " " : "") +
+                                  Quoted(install.Path()) + " --json");
+        EXPECT_EQ(plan.exitCode, c.exitCode) << plan.output;
+        for (const std::string& shown : c.shown)
+            EXPECT_NE(plan.output.find(shown), std::string::npos) << shown << "\n" << plan.output;
+        // Wine lets the folder's owner clear its read-only attribute, which
+        // the launcher does to its target, and that gives the write
+        // permission back; on Windows, without write rights, it could not.
+        if (c.writeProtected)
+            continue;
+        RunLoader("planned");
+        EXPECT_EQ(InstalledVersionId(), c.updates ? "2" : "1");
+        if (!c.updates) {
+            EXPECT_EQ(Installed(), before);
+        }
+    }
+}
+
 // Launchers update from one folder while packages are published there, one
 // after another, each publish started together with a run of every launcher,
 // which copies the package that is there as it starts. Publishes overlap runs
@@ -407,39 +578,117 @@ TEST_F(PackTool, PublishRemovesOnlyVersionFoldersAndFollowsNoLink) {
     EXPECT_EQ(ReadFileText(update + "loader-pack.history"), "2\r\n");
 }
 
-// verify tells a complete install from a partial or a tampered one, and says
-// whether the package's id was recorded over one that is not complete.
-TEST_F(PackTool, VerifyTellsCompleteFromPartialAndTampered) {
-    MakeTree(package.Path(), {"a.txt", "b.txt", "help\\index.txt"});
-    WritePackageSettings("verid=2\r\nfiles=*.txt\r\ndirs=help");
-    WriteInstalledSettings(package.Path(), "1");
-    RunLoader("verify");
-    ASSERT_EQ(InstalledVersionId(), "2");
-    const std::string command =
-        "verify " + Quoted(package.Path()) + " " + Quoted(install.Path()) + " --json";
+// verify tells a complete install from a partial or a tampered one, one not
+// updated yet from one partly updated, and says whether the package's id was
+// recorded over one that is not complete. A settings file the package ships
+// is compared by its keys, as the launcher records its own id in it. Folders
+// that are not what their place on the command line needs are bad usage.
+TEST_F(PackTool, VerifyTellsWhatTheInstallHolds) {
+    const std::string packageFolder = Quoted(package.Path());
+    const std::string installFolder = Quoted(install.Path());
+    const auto setting = [&](const char* key, const char* value) {
+        return [=] {
+            ASSERT_TRUE(WritePrivateProfileStringA("update", key, value,
+                                                   (install / "options.ini").c_str()));
+        };
+    };
+    const struct {
+        const char* name;
+        bool shipsSettings;           // the package lists options.ini
+        bool updated;                 // the launcher ran before verify
+        std::function<void()> change; // then this happened to the install
+        std::string arguments;
+        DWORD exitCode;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"no such package folder",
+         false,
+         true,
+         nullptr,
+         Quoted(package / "gone") + " " + installFolder,
+         2,
+         {"PACKAGE_FOLDER " + package.Path() + "gone\\"}},
+        {"the two folders swapped",
+         false,
+         true,
+         nullptr,
+         installFolder + " " + packageFolder,
+         2,
+         {"PACKAGE_FOLDER " + install.Path() + ": its options.ini is not a package's"}},
+        {"no such install folder",
+         false,
+         true,
+         nullptr,
+         packageFolder + " " + Quoted(install / "gone"),
+         2,
+         {"INSTALL_FOLDER " + install.Path() + "gone\\"}},
+        {"before a first update",
+         false,
+         false,
+         nullptr,
+         packageFolder + " " + installFolder,
+         1,
+         {"files:     3 delivered, 0 equal, 3 differ", "the install is not updated yet"}},
+        {"complete",
+         false,
+         true,
+         nullptr,
+         packageFolder + " " + installFolder + " --json",
+         0,
+         {R"("complete":true,"recorded":true,"recordedOverPartial":false)"}},
+        {"a file missing",
+         false,
+         true,
+         [&] { ASSERT_TRUE(DeleteFileA((install / "b.txt").c_str())); },
+         packageFolder + " " + installFolder + " --json",
+         1,
+         {R"({"path":"b.txt","what":"missing"})",
+          R"("complete":false,"recorded":true,"recordedOverPartial":true)"}},
+        // The same size, one byte changed.
+        {"a file changed",
+         false,
+         true,
+         [&] { ASSERT_TRUE(WriteFileText(install / "help\\index.txt", "help\\indeX.txt")); },
+         packageFolder + " " + installFolder + " --json",
+         1,
+         {R"({"path":"help\\index.txt","what":"differs"})"}},
+        {"the package ships options.ini",
+         true,
+         true,
+         nullptr,
+         packageFolder + " " + installFolder + " --json",
+         0,
+         {R"("complete":true,"recorded":true)"}},
+        {"the shipped options.ini, a setting changed",
+         true,
+         true,
+         setting("dirs", "other"),
+         packageFolder + " " + installFolder + " --json",
+         1,
+         {R"({"path":"options.ini","what":"its dirs differs from the package's"})"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : Installed())
+            RemoveTree(install / entry.first);
+        RemoveTree(package.Path());
+        CreateDirectoryA(package.Path().c_str(), nullptr);
+        MakeTree(package.Path(), {"a.txt", "b.txt", "help\\index.txt"});
+        WritePackageSettings(std::string("verid=2\r\nfiles=*.txt") +
+                             (c.shipsSettings ? ";options.ini" : "") + "\r\ndirs=help");
+        WriteInstalledSettings(package.Path(), nullptr);
+        if (c.updated) {
+            RunLoader("verify");
+            ASSERT_EQ(InstalledVersionId(), "2");
+        }
+        if (c.change)
+            c.change();
 
-    PackRun run = Pack(command);
-    EXPECT_EQ(run.exitCode, 0u) << run.output;
-    EXPECT_NE(run.output.find(R"("complete":true,"recorded":true,"recordedOverPartial":false)"),
-              std::string::npos)
-        << run.output;
-
-    ASSERT_TRUE(DeleteFileA((install / "b.txt").c_str()));
-    run = Pack(command);
-    EXPECT_EQ(run.exitCode, 1u) << run.output;
-    EXPECT_NE(run.output.find(R"({"path":"b.txt","what":"missing"})"), std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find(R"("complete":false,"recorded":true,"recordedOverPartial":true)"),
-              std::string::npos)
-        << run.output;
-
-    ASSERT_TRUE(CopyFileA((package / "b.txt").c_str(), (install / "b.txt").c_str(), FALSE));
-    // The same size, one byte changed.
-    ASSERT_TRUE(WriteFileText(install / "help\\index.txt", "help\\indeX.txt"));
-    run = Pack(command);
-    EXPECT_EQ(run.exitCode, 1u) << run.output;
-    EXPECT_NE(run.output.find(R"({"path":"help\\index.txt","what":"differs"})"), std::string::npos)
-        << run.output;
+        const PackRun run = Pack("verify " + c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        for (const std::string& shown : c.shown)
+            EXPECT_NE(run.output.find(shown), std::string::npos) << shown << "\n" << run.output;
+    }
 }
 
 // File names are in the system's code page inside loader-pack; its JSON
@@ -485,7 +734,7 @@ TEST_F(PackTool, BadUsageEndsWithTwo) {
         {"", "Usage: loader-pack [OPTIONS] COMMAND"},
         {"nothing", "no command nothing"},
         {"lint", "Usage: loader-pack lint [OPTIONS] PACKAGE_FOLDER"},
-        {"plan onlyone", "Usage: loader-pack plan [OPTIONS] PACKAGE_FOLDER INSTALL_FOLDER"},
+        {"plan", "Usage: loader-pack plan [OPTIONS] [PACKAGE_FOLDER] INSTALL_FOLDER"},
         {"plan a b c", "Usage: loader-pack plan"},
         {"lint a --unknown", "Usage: loader-pack lint"},
         {"lint a --install-folder", "Usage: loader-pack lint"},

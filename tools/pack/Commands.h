@@ -16,7 +16,8 @@ struct LintArguments {
 int RunLint(const LintArguments& arguments);
 
 struct PlanArguments {
-    std::string packageFolder;
+    // Without it, the update folder that the installed settings name.
+    std::optional<std::string> packageFolder;
     std::string installFolder;
     bool json = false;
 };

@@ -31,7 +31,9 @@ int PrintFailure(const char* command, const Failure& failure) {
 }
 
 void PrintLookText(const PackageAtInstall& look, int labelWidth) {
-    std::printf("%-*s %s   verid %s\n", labelWidth, "package:", look.package.updatePath.GetString(),
+    const CString& package = look.package.updatePath;
+    std::printf("%-*s %s   verid %s\n", labelWidth,
+                "package:", package.IsEmpty() ? "none" : package.GetString(),
                 look.package.settings.versionId.GetString());
     std::printf("%-*s %s   installed verid %s\n", labelWidth, "install:", look.install.GetString(),
                 look.installedId.GetString());

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,19 @@ const CLI::Validator kProductName(
                          : "a product name is 1 to 100 printable ASCII characters, not " + value;
     },
     "");
+// CLI11 fills positional arguments in order, so one that is needed cannot
+// follow one that may be left out. plan's INSTALL_FOLDER, last, is such a
+// one: plan sorts its folders itself, and its usage shows it as needed.
+const char kSortedLast[] = "INSTALL_FOLDER";
+
+class Formatter : public CLI::Formatter {
+public:
+    std::string make_option_usage(const CLI::Option* option) const override {
+        if (option->get_name() == kSortedLast)
+            return option->get_name();
+        return CLI::Formatter::make_option_usage(option);
+    }
+};
 
 bool IsCommand(const CLI::App& app, const std::string& name) {
     for (const CLI::App* command : app.get_subcommands({}))
@@ -96,6 +110,7 @@ int main(int argc, char** argv) {
     // A path that begins with a slash is a path, not an option.
     app.allow_windows_style_options(false);
     app.require_subcommand(1);
+    app.formatter(std::make_shared<Formatter>());
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
     app.footer("Exit code: 0 all is well, 1 errors found, 2 bad usage. COMMAND --help says more.");
     int code = 0;
@@ -114,14 +129,32 @@ int main(int argc, char** argv) {
     command->callback([&] { code = RunLint(lint); });
 
     PlanArguments plan;
-    command = AddCommand(app, "plan", "What the launcher would do there",
-                         "What the launcher in INSTALL_FOLDER would do on its next start with\n"
-                         "PACKAGE_FOLDER as its update folder, file by file; nothing is written.\n"
-                         "Exit code 1 when steps of the run would fail.");
-    AddRequired(command, "PACKAGE_FOLDER", plan.packageFolder, "the update folder");
-    AddRequired(command, "INSTALL_FOLDER", plan.installFolder, "the launcher's folder");
+    command = AddCommand(
+        app, "plan", "What the launcher would do there",
+        "What the launcher in INSTALL_FOLDER would do on its next start, file by file,\n"
+        "reading its options.ini as it does: the package in its updatepath (or in\n"
+        "PACKAGE_FOLDER, with a warning when that is not the updatepath), its signature\n"
+        "checked when the install holds a publickey, and whether a file can be made in\n"
+        "INSTALL_FOLDER (one is made and removed at once); nothing else is written.\n"
+        "Exit code 1 when the launcher would not complete the update: the package\n"
+        "refused, the folder not writable, or steps that would fail.");
+    CLI::Option* planFirst =
+        command->add_option("PACKAGE_FOLDER", plan.packageFolder, "the update folder")
+            ->type_name("");
+    CLI::Option* planLast =
+        command->add_option(kSortedLast, plan.installFolder, "the launcher's folder")
+            ->type_name("");
     AddJson(command, plan.json);
-    command->callback([&] { code = RunPlan(plan); });
+    command->callback([&] {
+        // One folder given is the install folder.
+        if (planLast->count() == 0) {
+            if (planFirst->count() == 0)
+                throw CLI::RequiredError(kSortedLast);
+            plan.installFolder = *plan.packageFolder;
+            plan.packageFolder.reset();
+        }
+        code = RunPlan(plan);
+    });
 
     PublishArguments publish;
     command =
@@ -153,10 +186,14 @@ int main(int argc, char** argv) {
     command->callback([&] { code = RunPublish(publish); });
 
     VerifyArguments verify;
-    command = AddCommand(app, "verify", "Does the install hold the package?",
-                         "Compares what the package delivers with what the install folder holds\n"
-                         "(size and SHA-256) and the recorded id. Exit code 1 when the install\n"
-                         "is not complete.");
+    command =
+        AddCommand(app, "verify", "Does the install hold the package?",
+                   "Compares what the package delivers with what the install folder holds\n"
+                   "(size and SHA-256) and the recorded id; an options.ini the package brings\n"
+                   "over the installed one is compared by its settings, verid aside. Exit code 1\n"
+                   "when the install is not complete (or not updated yet), 2 when PACKAGE_FOLDER\n"
+                   "holds no package options.ini (one naming files or dirs) or INSTALL_FOLDER is\n"
+                   "no folder.");
     AddRequired(command, "PACKAGE_FOLDER", verify.packageFolder, "the update folder");
     AddRequired(command, "INSTALL_FOLDER", verify.installFolder, "the launcher's folder");
     AddJson(command, verify.json);

@@ -1,8 +1,9 @@
 #include "tools/pack/Package.h"
 
 #include "framework/FileFind.h"
+#include "system/FileInfo.h"
 #include "system/PathStrings.h"
-#include "settings/InstalledSettings.h"
+#include "update/copy/CopyRules.h"
 
 #include <windows.h>
 
@@ -18,8 +19,8 @@ CString FullFolder(const char* path) {
     return AddTrailingBackslash(full);
 }
 
-CString InstalledVersionIdOf(const CString& installFolder) {
-    return ReadInstalledSettings(InstalledSettingsPath(installFolder)).versionId;
+CString MissingFolder(const char* name, const CString& folder) {
+    return IsFolder(folder) ? CString() : CString(name) + " " + folder + ": no such folder";
 }
 
 CString Shown(const CString& path, const CString& installFolder) {
@@ -55,11 +56,34 @@ std::vector<std::string> ListTree(const CString& root, const CString& relative) 
     return paths;
 }
 
-PackageAtInstall LookAt(const char* packageFolder, const char* installFolder) {
+PackageAtInstall LookAt(const CString& install, const CString* updatePath) {
     PackageAtInstall look;
-    look.package = ReadPackage(FullFolder(packageFolder));
-    look.install = FullFolder(installFolder);
-    look.installedId = InstalledVersionIdOf(look.install);
-    look.plan = PlanPackage(look.package, look.install);
+    look.install = install;
+    look.installed = ReadInstalledSettings(InstalledSettingsPath(install));
+    look.installedId = look.installed.versionId;
+    look.package = ReadPackage(updatePath != nullptr ? *updatePath : look.installed.updatePath);
+    // Without an update path the package settings "found" are wherever the
+    // platform looks for a bare name: no package to walk.
+    look.walked = look.package.settings.found && !look.package.updatePath.IsEmpty();
+    if (look.walked)
+        look.plan = PlanPackage(look.package, look.install);
     return look;
+}
+
+bool CanWriteIn(const CString& folder, unsigned long& error) {
+    // A name another program holds is tried past, a few times.
+    const DWORD process = GetCurrentProcessId();
+    for (DWORD attempt = 0; attempt < 16; ++attempt) {
+        const CString name = JoinPath(folder, CopyTempNameFor(process + attempt));
+        HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return true;
+        }
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
 }

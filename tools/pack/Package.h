@@ -4,6 +4,7 @@
 // model (update/package/Package.h).
 
 #include "framework/CString.h"
+#include "settings/InstalledSettings.h"
 #include "update/package/Package.h"
 
 #include <string>
@@ -15,22 +16,33 @@ extern const char kHistoryName[];
 // A folder given on the command line: absolute, with a trailing backslash.
 CString FullFolder(const char* path);
 
-// The installed "verid" of installFolder, "none" when missing.
-CString InstalledVersionIdOf(const CString& installFolder);
+// "NAME FOLDER: no such folder" when folder (named NAME on the command line)
+// is not a folder; empty when it is.
+CString MissingFolder(const char* name, const CString& folder);
 
 // Every file and folder below root + relative, by its path relative to root
 // (a folder's ends in a backslash), in byte order.
 std::vector<std::string> ListTree(const CString& root, const CString& relative = CString());
 
 // A package and the install folder its launcher would copy it into: the
-// package as read, the installed id, and the run's walk, recorded.
+// installed settings as the launcher reads them, the package as read, and
+// the run's walk, recorded (none when the package settings cannot be found).
 struct PackageAtInstall {
     Package package;
     CString install;
+    InstalledSettings installed;
     CString installedId;
+    bool walked = false; // a package was found to walk
     PackagePlan plan;
 };
-PackageAtInstall LookAt(const char* packageFolder, const char* installFolder);
+// The package in updatePath, or with none given, in the update folder that
+// the installed settings name, as the launcher in install finds it.
+PackageAtInstall LookAt(const CString& install, const CString* updatePath = nullptr);
+
+// Whether this program can make a file in folder, as a run must: one of the
+// launcher's temporary names is made there and gone at once (deleted on
+// close, so it never outlives the program). error gets the system's code.
+bool CanWriteIn(const CString& folder, unsigned long& error);
 
 // A path inside the install folder, shown relative to it; others as they are.
 CString Shown(const CString& path, const CString& installFolder);

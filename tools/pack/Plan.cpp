@@ -1,10 +1,13 @@
-// loader-pack plan PACKAGE_FOLDER INSTALL_FOLDER: what the launcher would do
-// on its next start in INSTALL_FOLDER with PACKAGE_FOLDER as its update
-// folder, from the walk the launcher itself runs, without writing anything.
+// loader-pack plan [PACKAGE_FOLDER] INSTALL_FOLDER: what the launcher in
+// INSTALL_FOLDER would do on its next start, from its installed settings as
+// it reads them and the walk it runs, without writing anything.
 #include "tools/pack/Commands.h"
 
+#include "system/FileInfo.h"
+#include "system/PathStrings.h"
 #include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
+#include "update/package/SignedPackage.h"
 
 #include <cstdio>
 #include <string>
@@ -28,32 +31,130 @@ void PrintList(const char* name, const CString& value, const CStringArray& entri
     std::printf("\n");
 }
 
-// What plan found: the package at the install, and whether the run happens.
+// How the next start ends for the update, worst first after "no update".
+enum class Outcome { NoUpdate, Refused, NotWritable, Fails, Completes };
+
+const char* OutcomeKey(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::NoUpdate:
+        return "no update";
+    case Outcome::Refused:
+        return "refused";
+    case Outcome::NotWritable:
+        return "not writable";
+    case Outcome::Fails:
+        return "fails";
+    case Outcome::Completes:
+        return "completes";
+    }
+    return "?";
+}
+
+// What plan found: the package at the install, whether the run happens, and
+// whether it would land.
 struct Planned {
     PackageAtInstall look;
+    bool packageNamed = false; // on the command line, not by the installed settings
+    bool packageIsUpdatePath = true;
     bool runs = false;
     CString verdict;
+    bool signatureChecked = false;
+    CString refusal;
+    bool writable = true;
+    unsigned long writeError = 0;
+    Outcome outcome = Outcome::NoUpdate;
 };
 
-Planned Plan(const PlanArguments& arguments) {
+Planned Plan(const PlanArguments& arguments, Failure& failure) {
     Planned planned;
-    planned.look = LookAt(arguments.packageFolder.c_str(), arguments.installFolder.c_str());
+    const CString install = FullFolder(arguments.installFolder.c_str());
+    failure.message = MissingFolder("INSTALL_FOLDER", install);
+    CString named;
+    planned.packageNamed = arguments.packageFolder.has_value();
+    if (failure.message.IsEmpty() && planned.packageNamed) {
+        named = FullFolder(arguments.packageFolder->c_str());
+        failure.message = MissingFolder("PACKAGE_FOLDER", named);
+    }
+    if (!failure.message.IsEmpty()) {
+        failure.code = 2;
+        return planned;
+    }
+    planned.look = LookAt(install, planned.packageNamed ? &named : nullptr);
+    const InstalledSettings& installed = planned.look.installed;
+    // The launcher reads the update path as written; where that leads is
+    // what a named folder is compared with.
+    planned.packageIsUpdatePath =
+        !planned.packageNamed ||
+        (!installed.updatePath.IsEmpty() && SamePath(FullFolder(installed.updatePath), named));
+
     const UpdateDecision decision = DecideUpdate(planned.look.package, planned.look.installedId);
     planned.runs = decision == UpdateDecision::Runs;
     planned.verdict = DescribeDecision(decision);
+    if (!planned.runs)
+        return planned;
+
+    // As the run does: a package refused is not copied at all.
+    const PackagePlan& plan = planned.look.plan;
+    planned.signatureChecked = installed.hasPublicKey;
+    if (planned.signatureChecked) {
+        const PackageCheck check = CheckSignedPackage(planned.look.package, installed, plan.report);
+        if (!check.accepted)
+            planned.refusal = check.refusal;
+    }
+    planned.writable = CanWriteIn(install, planned.writeError);
+    planned.outcome = !planned.refusal.IsEmpty()   ? Outcome::Refused
+                      : !planned.writable          ? Outcome::NotWritable
+                      : plan.report.Failures() > 0 ? Outcome::Fails
+                                                   : Outcome::Completes;
     return planned;
 }
 
-void PrintText(const Planned& planned) {
+CString OutcomeText(const Planned& planned) {
+    char text[128];
+    switch (planned.outcome) {
+    case Outcome::NoUpdate:
+        return "no update: the program starts as it is";
+    case Outcome::Refused:
+        return "the package is refused: nothing is copied, the id is not recorded";
+    case Outcome::NotWritable:
+        std::snprintf(text, sizeof(text),
+                      "not completed: no file can be made in the install folder (error %lu)",
+                      planned.writeError);
+        return text;
+    case Outcome::Fails:
+        std::snprintf(text, sizeof(text),
+                      "not completed: %d steps would fail; the next start tries again",
+                      planned.look.plan.report.Failures());
+        return text;
+    case Outcome::Completes:
+        return "completed, verid " + planned.look.package.settings.versionId + " recorded";
+    }
+    return "?";
+}
+
+void PrintUpdatePath(const Planned& planned) {
+    const InstalledSettings& installed = planned.look.installed;
+    if (!installed.updatePath.IsEmpty())
+        std::printf("%-12s %s\n", "updatepath:", installed.updatePath.GetString());
+    else if (KindOf(installed.file) == PathKind::Missing)
+        std::printf("%-12s none: there is no %s\n", "updatepath:", installed.file.GetString());
+    else
+        std::printf("%-12s none: %s names no updatepath\n",
+                    "updatepath:", installed.file.GetString());
+    if (!planned.packageIsUpdatePath)
+        std::printf("%-12s the launcher here updates from its updatepath, not from %s\n",
+                    "warning:", planned.look.package.updatePath.GetString());
+}
+
+void PrintWalk(const Planned& planned) {
     const Package& package = planned.look.package;
     const CString& install = planned.look.install;
-    PrintLookText(planned.look, 12);
-    std::printf("%-12s %s\n", "update:", planned.verdict.GetString());
     PrintList("files:", package.settings.files, package.files);
     PrintList("dirs:", package.settings.dirs, package.dirs);
-    if (!planned.runs)
+    const std::vector<CopyEvent>& events = planned.look.plan.report.Events();
+    if (!planned.runs && !events.empty())
         std::printf("A run would do this:\n");
-    for (const CopyEvent& event : planned.look.plan.report.Events()) {
+    for (const CopyEvent& event : events) {
         if (event.step == CopyStep::Entry) {
             std::printf("%s \"%s\"\n", event.list.GetString(), event.path.GetString());
             continue;
@@ -64,7 +165,7 @@ void PrintText(const Planned& planned) {
         const CString detail = Detail(event);
         if (!detail.IsEmpty())
             line += ": " + detail;
-        std::printf("  %-10s %s\n", DescribeStep(event.step), line.GetString());
+        std::printf("  %-11s %s\n", DescribeStep(event.step), line.GetString());
     }
     const PackagePlan& plan = planned.look.plan;
     const CopyReport& report = plan.report;
@@ -73,6 +174,27 @@ void PrintText(const Planned& planned) {
                 "result:", report.Count(CopyStep::FileNew), report.Count(CopyStep::FileReplaced),
                 report.Count(CopyStep::FileUnchanged), report.Count(CopyStep::FolderMade),
                 report.Count(CopyStep::Skipped), report.Failures(), plan.bytes);
+}
+
+void PrintText(const Planned& planned) {
+    PrintLookText(planned.look, 12);
+    PrintUpdatePath(planned);
+    std::printf("%-12s %s\n", "update:", planned.verdict.GetString());
+    if (planned.runs) {
+        if (!planned.signatureChecked)
+            std::printf("%-12s not checked (no publickey)\n", "signature:");
+        else if (planned.refusal.IsEmpty())
+            std::printf("%-12s checked, accepted\n", "signature:");
+        else
+            std::printf("%-12s checked, REFUSED: %s\n", "signature:", planned.refusal.GetString());
+        if (planned.writable)
+            std::printf("%-12s yes\n", "writable:");
+        else
+            std::printf("%-12s NO (error %lu)\n", "writable:", planned.writeError);
+    }
+    if (planned.look.walked)
+        PrintWalk(planned);
+    std::printf("%-12s %s\n", "outcome:", OutcomeText(planned).GetString());
 }
 
 Json ListJson(const CString& value, const CStringArray& entries) {
@@ -88,8 +210,13 @@ Json JsonOf(const Planned& planned) {
     const Package& package = planned.look.package;
     const PackagePlan& plan = planned.look.plan;
     Json json = LookJson(planned.look);
+    json["updatePath"] = Utf8(planned.look.installed.updatePath);
+    json["packageIsUpdatePath"] = planned.packageIsUpdatePath;
     json["runs"] = planned.runs;
     json["why"] = Utf8(planned.verdict);
+    json["signatureChecked"] = planned.signatureChecked;
+    json["refusal"] = planned.refusal.IsEmpty() ? Json() : Json(Utf8(planned.refusal));
+    json["writable"] = planned.runs ? Json(planned.writable) : Json();
     json["files"] = ListJson(package.settings.files, package.files);
     json["dirs"] = ListJson(package.settings.dirs, package.dirs);
     Json entries = Json::array();
@@ -119,16 +246,22 @@ Json JsonOf(const Planned& planned) {
     json["entries"] = entries;
     json["bytes"] = plan.bytes;
     json["failing"] = plan.report.Failures();
+    json["outcome"] = OutcomeKey(planned.outcome);
     return json;
 }
 
 } // namespace
 
 int RunPlan(const PlanArguments& arguments) {
-    const Planned planned = Plan(arguments);
+    Failure failure;
+    const Planned planned = Plan(arguments, failure);
+    if (failure.code != 0)
+        return PrintFailure("plan", failure);
     if (arguments.json)
         PrintJson(JsonOf(planned));
     else
         PrintText(planned);
-    return planned.look.plan.report.Failures() > 0 ? 1 : 0;
+    const bool lands =
+        planned.outcome == Outcome::NoUpdate || planned.outcome == Outcome::Completes;
+    return lands ? 0 : 1;
 }

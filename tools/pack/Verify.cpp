@@ -1,11 +1,14 @@
 // loader-pack verify PACKAGE_FOLDER INSTALL_FOLDER: does the install hold
-// what the package delivers (size and SHA-256 of every file), and was the
-// package's id recorded over a partial install?
+// what the package delivers (size and SHA-256 of every file, the settings of
+// an options.ini it brings), and was the package's id recorded over a partial
+// install?
 #include "tools/pack/Commands.h"
 
-#include "update/copy/FileArrival.h"
+#include "settings/SettingsFile.h"
+#include "system/PathStrings.h"
 #include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
+#include "update/copy/FileArrival.h"
 
 #include <cstdio>
 #include <map>
@@ -19,6 +22,10 @@ struct Difference {
     CString what; // "missing", "differs", ...
 };
 
+// An options.ini the package brings over the installed one: compared by its
+// settings, or left out where the launcher keeps its own.
+enum class ShippedSettings { None, Compared, Kept };
+
 // What verify found: every file the package delivers compared with the
 // install's, and the recorded id.
 struct Verified {
@@ -26,14 +33,39 @@ struct Verified {
     size_t delivered = 0;
     int equal = 0;
     std::vector<Difference> differences;
+    ShippedSettings shippedSettings = ShippedSettings::None;
     bool complete = false;
     bool recorded = false;
+    bool notUpdatedYet = false;
 };
 
-Verified Verify(const VerifyArguments& arguments) {
+// Why the command line's folders cannot be verified; empty when they can. A
+// package folder is one whose options.ini names a list: an install's names
+// none, so two folders swapped are told.
+CString FolderProblem(const CString& package, const CString& install) {
+    CString problem = MissingFolder("PACKAGE_FOLDER", package);
+    if (!problem.IsEmpty())
+        return problem;
+    const PackageSettings settings = ReadPackageSettings(package);
+    if (!settings.found)
+        return "PACKAGE_FOLDER " + package + ": it holds no options.ini";
+    if (settings.files == kNoValue && settings.dirs == kNoValue)
+        return "PACKAGE_FOLDER " + package +
+               ": its options.ini is not a package's (it names neither files nor dirs)";
+    return MissingFolder("INSTALL_FOLDER", install);
+}
+
+Verified Verify(const VerifyArguments& arguments, Failure& failure) {
     Verified verified;
-    verified.look = LookAt(arguments.packageFolder.c_str(), arguments.installFolder.c_str());
-    const CString& install = verified.look.install;
+    const CString package = FullFolder(arguments.packageFolder.c_str());
+    const CString install = FullFolder(arguments.installFolder.c_str());
+    failure.message = FolderProblem(package, install);
+    if (!failure.message.IsEmpty()) {
+        failure.code = 2;
+        return verified;
+    }
+    verified.look = LookAt(install, &package);
+    const InstalledSettings& installed = verified.look.installed;
     const CopyReport& report = verified.look.plan.report;
 
     // The file that lands last under a name is the one that counts.
@@ -43,10 +75,25 @@ Verified Verify(const VerifyArguments& arguments) {
             event.step == CopyStep::FileUnchanged)
             delivered[event.path.GetString()] = event.source;
     }
-    verified.delivered = delivered.size();
     for (const auto& file : delivered) {
         const CString destination = file.first.c_str();
         const CString shown = Shown(destination, install);
+        // The launcher records its id in the installed settings, and one that
+        // checks signatures never lets a package replace them.
+        if (SamePath(destination, installed.file)) {
+            verified.shippedSettings =
+                installed.hasPublicKey ? ShippedSettings::Kept : ShippedSettings::Compared;
+            if (installed.hasPublicKey)
+                continue;
+            ++verified.delivered;
+            const CString why = SettingsNotAsShipped(installed.file, file.second);
+            if (why.IsEmpty())
+                ++verified.equal;
+            else
+                verified.differences.push_back({shown, why});
+            continue;
+        }
+        ++verified.delivered;
         FileContent wanted;
         if (!ReadFileContent(file.second, wanted)) {
             verified.differences.push_back({shown, "cannot be read in the package"});
@@ -69,16 +116,24 @@ Verified Verify(const VerifyArguments& arguments) {
     }
     verified.complete = verified.differences.empty() && report.Failures() == 0;
     verified.recorded = verified.look.package.settings.versionId == verified.look.installedId;
+    verified.notUpdatedYet =
+        !verified.complete && verified.equal == 0 && verified.look.installedId == kNoValue;
     return verified;
 }
 
 void PrintText(const Verified& verified) {
-    const char* result = verified.complete
-                             ? (verified.recorded ? "complete, and its id is recorded"
-                                                  : "complete; its id is not recorded yet")
-                             : (verified.recorded ? "PARTIAL, and its id was recorded over it"
-                                                  : "partial; its id is not recorded");
+    const char* result =
+        verified.complete        ? (verified.recorded ? "complete, and its id is recorded"
+                                                      : "complete; its id is not recorded yet")
+        : verified.notUpdatedYet ? "not updated yet: it holds nothing of the package and no id"
+        : verified.recorded      ? "PARTIAL, and its id was recorded over it"
+                                 : "partial; its id is not recorded";
     PrintLookText(verified.look, 10);
+    if (verified.shippedSettings != ShippedSettings::None)
+        std::printf("%-10s the package's options.ini lands on the installed one: %s\n", "settings:",
+                    verified.shippedSettings == ShippedSettings::Kept
+                        ? "the launcher keeps its own (publickey), not compared"
+                        : "compared by its settings, verid aside");
     std::printf("%-10s %zu delivered, %d equal, %zu differ\n", "files:", verified.delivered,
                 verified.equal, verified.differences.size());
     for (const Difference& difference : verified.differences)
@@ -100,13 +155,21 @@ Json JsonOf(const Verified& verified) {
     json["complete"] = verified.complete;
     json["recorded"] = verified.recorded;
     json["recordedOverPartial"] = verified.recorded && !verified.complete;
+    json["notUpdatedYet"] = verified.notUpdatedYet;
+    json["shippedSettings"] = verified.shippedSettings == ShippedSettings::Kept ? Json("kept")
+                              : verified.shippedSettings == ShippedSettings::Compared
+                                  ? Json("compared")
+                                  : Json();
     return json;
 }
 
 } // namespace
 
 int RunVerify(const VerifyArguments& arguments) {
-    const Verified verified = Verify(arguments);
+    Failure failure;
+    const Verified verified = Verify(arguments, failure);
+    if (failure.code != 0)
+        return PrintFailure("verify", failure);
     if (arguments.json)
         PrintJson(JsonOf(verified));
     else
