@@ -152,7 +152,8 @@ DWORD RemovePath(const CString& path) {
 const char kStagingSuffix[] = ".staging";
 
 // A publish that was cut off (a crash, a power cut) leaves its staging
-// folder behind; the next one removes it. Only names publish makes go.
+// folder behind; the next one removes it. Only folders of names publish
+// makes go (a link in their place as a link).
 void RemoveLeftStaging(const CString& update, std::vector<CString>& warnings) {
     const int suffix = static_cast<int>(sizeof(kStagingSuffix) - 1);
     std::vector<CString> left;
@@ -162,7 +163,8 @@ void RemoveLeftStaging(const CString& update, std::vector<CString>& warnings) {
         more = find.FindNextFile();
         const CString name = find.GetFileName();
         const int stem = name.GetLength() - suffix;
-        if (stem > 0 && name.Mid(stem) == kStagingSuffix && UsableId(name.Left(stem)))
+        if (find.IsDirectory() && stem > 0 && name.Mid(stem) == kStagingSuffix &&
+            UsableId(name.Left(stem)))
             left.push_back(name);
     }
     find.Close();
