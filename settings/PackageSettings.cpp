@@ -43,7 +43,8 @@ bool ReadPackageFolderList(const CString& updatePath, CString& dirs) {
     return true;
 }
 
-CString FormatPackageSettings(const CString& versionId, const CString& files, const CString& dirs) {
+CString FormatPackageSettings(const CString& versionId, const CString& files, const CString& dirs,
+                              bool skipUnchanged) {
     return CString("[") + kSettingsSection + "]\r\nverid=" + versionId + "\r\nfiles=" + files +
-           "\r\ndirs=" + dirs + "\r\n";
+           "\r\ndirs=" + dirs + "\r\n" + (skipUnchanged ? "skipunchanged=1\r\n" : "");
 }

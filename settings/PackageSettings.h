@@ -32,8 +32,10 @@ CString ReadPackageVersionId(const CString& updatePath);
 // cannot be found, and dirs is then left alone.
 bool ReadPackageFolderList(const CString& updatePath, CString& dirs);
 
-// The text of a package settings file that names versionId and its lists.
-CString FormatPackageSettings(const CString& versionId, const CString& files, const CString& dirs);
+// The text of a package settings file that names versionId and its lists,
+// and "skipunchanged=1" when skipUnchanged.
+CString FormatPackageSettings(const CString& versionId, const CString& files, const CString& dirs,
+                              bool skipUnchanged = false);
 
 // The package settings file in updatePath.
 CString PackageSettingsPath(const CString& updatePath);

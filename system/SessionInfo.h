@@ -9,8 +9,6 @@ CString ComputerName();
 CString UserName();
 // Free space for this user on the volume of folder, in MiB; 0 when unknown.
 unsigned long long FreeMegabytes(const CString& folder);
-// The system's text for an error code, without its line end.
-CString SystemErrorText(unsigned long error);
 
 // A path as a settings file gives it ("log", "status"): %NAME% expanded, and
 // taken from folder unless absolute. Empty for an empty setting.

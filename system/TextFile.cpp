@@ -61,6 +61,9 @@ bool ReplaceFileInOneStep(const CString& path, const CString& text) {
     const CString temp = path + ".new";
     if (WriteText(temp, text, CREATE_ALWAYS) && MoveOver(temp, path))
         return true;
+    // The caller tells why from the step that failed, not from the clean-up.
+    const DWORD error = GetLastError();
     DeleteFileA(temp);
+    SetLastError(error);
     return false;
 }

@@ -19,4 +19,5 @@ bool WriteNewFile(const CString& path, const CString& text, SECURITY_ATTRIBUTES*
 // beside it first, written through, which then takes its name. A reader
 // sees the old content or the new, never a part. A reader holding the file
 // for a moment delays the replace by up to about 2.5 s, instead of failing it.
+// On failure, GetLastError tells why.
 bool ReplaceFileInOneStep(const CString& path, const CString& text);

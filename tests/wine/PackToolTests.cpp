@@ -101,6 +101,11 @@ TEST_F(PackTool, LintFindsEachPitfall) {
          {"a.txt"},
          "",
          R"("severity":"warning","subject":"options.ini","problem":"the package's options.ini is among its files and names no updatepath")"},
+        {"options.ini among the files, naming an update folder",
+         "[update]\r\nverid=2\r\nfiles=*.*\r\ndirs=\r\nupdatepath=\\\\server\\new\r\n",
+         {"a.txt"},
+         "",
+         R"("severity":"warning","subject":"options.ini","problem":"the package's options.ini is among its files","launcher":"installs it on every PC, which then updates from \\\\server\\new")"},
         {"path too long under the install folder",
          "[update]\r\nverid=2\r\nfiles=" + std::string(70, 'n') + ".txt\r\ndirs=\r\n",
          {std::string(70, 'n') + ".txt"},
@@ -569,13 +574,32 @@ TEST_F(PackTool, PublishRemovesOnlyVersionFoldersAndFollowsNoLink) {
 
     const PackRun run = publish("2");
     EXPECT_EQ(run.exitCode, 0u) << run.output;
-    EXPECT_NE(run.output.find(R"("kept":["2"],"removed":["linked","1"])"), std::string::npos)
-        << run.output;
     EXPECT_EQ(Snapshot(share / "otherapp\\"), others[0]);
     EXPECT_EQ(Snapshot(share / "target\\"), others[1]);
     EXPECT_EQ(Snapshot(outside.Path()), others[2]);
     EXPECT_FALSE(FileExists(update + "1\\a.txt"));
-    EXPECT_EQ(ReadFileText(update + "loader-pack.history"), "2\r\n");
+    // Windows removes a link as a link; Wine's RemoveDirectory leaves it, and
+    // with it the folder that holds one. A version folder that is still there
+    // is said so and stays in the history, for a later publish to remove.
+    std::string removed;
+    std::string kept;
+    std::string history;
+    for (const std::string id : {"linked", "1"}) {
+        const bool gone = GetFileAttributesA((update + id).c_str()) == INVALID_FILE_ATTRIBUTES;
+        std::string& list = gone ? removed : kept;
+        list += (list.empty() ? "\"" : ",\"") + id + "\"";
+        if (!gone) {
+            history += id + "\r\n";
+            EXPECT_NE(run.output.find("removing version folder " + Json(update + id) + " failed: "),
+                      std::string::npos)
+                << run.output;
+        }
+    }
+    EXPECT_NE(run.output.find("\"kept\":[" + kept + (kept.empty() ? "" : ",") +
+                              "\"2\"],\"removed\":[" + removed + "]"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(ReadFileText(update + "loader-pack.history"), history + "2\r\n");
 }
 
 // verify tells a complete install from a partial or a tampered one, one not
@@ -724,8 +748,9 @@ TEST_F(PackTool, JsonCarriesNamesInUtf8) {
         << missing.output;
 }
 
-// Bad usage ends with 2 and shows how the command is used; asking for help
-// shows it and ends with 0.
+// Bad usage ends with 2 and names what was wrong and where the help is (the
+// whole usage only when nothing was given); asking for help shows it and
+// ends with 0.
 TEST_F(PackTool, BadUsageEndsWithTwo) {
     const struct {
         const char* arguments;
@@ -733,15 +758,20 @@ TEST_F(PackTool, BadUsageEndsWithTwo) {
     } bad[] = {
         {"", "Usage: loader-pack [OPTIONS] COMMAND"},
         {"nothing", "no command nothing"},
-        {"lint", "Usage: loader-pack lint [OPTIONS] PACKAGE_FOLDER"},
-        {"plan", "Usage: loader-pack plan [OPTIONS] [PACKAGE_FOLDER] INSTALL_FOLDER"},
-        {"plan a b c", "Usage: loader-pack plan"},
-        {"lint a --unknown", "Usage: loader-pack lint"},
-        {"lint a --install-folder", "Usage: loader-pack lint"},
-        {"publish a b --keep 0", "Usage: loader-pack publish"},
-        {"publish a b --keep two", "Usage: loader-pack publish"},
-        {"publish a b --verid", "Usage: loader-pack publish"},
-        {"keygen", "Usage: loader-pack keygen"},
+        {"lint", "loader-pack lint: PACKAGE_FOLDER is required; see: loader-pack lint --help"},
+        {"plan", "INSTALL_FOLDER is required; see: loader-pack plan --help"},
+        {"plan a b c", "c; see: loader-pack plan --help"},
+        {"lint a --unknown", "--unknown; see: loader-pack lint --help"},
+        {"lint a --install-folder",
+         "--install-folder: 1 required PATH missing; see: loader-pack lint --help"},
+        {"publish a b --keep 0", "--keep: a count of 1 or more is needed, not 0; see: loader-pack "
+                                 "publish --help"},
+        {"publish a b --keep two", "--keep: a count of 1 or more is needed, not two; see: "
+                                   "loader-pack publish --help"},
+        {"publish a b --verid", "--verid: 1 required ID missing; see: loader-pack publish --help"},
+        {"publish a b --wait -1", "--wait: a number of seconds from 0 to 86400 is needed, not -1; "
+                                  "see: loader-pack publish --help"},
+        {"keygen", "KEYFILE is required; see: loader-pack keygen --help"},
         {"help nothing", "no command nothing"},
     };
     for (const auto& c : bad) {
@@ -749,6 +779,11 @@ TEST_F(PackTool, BadUsageEndsWithTwo) {
         const PackRun run = Pack(c.arguments);
         EXPECT_EQ(run.exitCode, 2u) << run.output;
         EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+        // Given arguments, one line names what was wrong, not the whole usage.
+        if (*c.arguments != '\0') {
+            EXPECT_EQ(run.output.find("Usage:"), std::string::npos) << run.output;
+            EXPECT_EQ(SplitLines(run.output).size(), 1u) << run.output;
+        }
     }
     const struct {
         const char* arguments;

@@ -3,6 +3,7 @@
 #include "crypto/Base64.h"
 #include "crypto/Ecdsa.h"
 #include "settings/InstalledSettings.h"
+#include "system/ErrorText.h"
 #include "tests/wine/PackFixture.h"
 #include "update/copy/FileArrival.h"
 #include "update/package/PackageManifest.h"
@@ -12,6 +13,7 @@
 #include <sddl.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace {
@@ -334,7 +336,7 @@ TEST_F(SignedPackage, APackageCannotReplaceTheInstalledSettings) {
         SCOPED_TRACE(c.name);
         ClearPackage();
         ASSERT_TRUE(WriteFileText(release / "options.ini", "[update]\r\n" + c.settings));
-        ASSERT_EQ(Publish("publisher").exitCode, 0u);
+        ASSERT_EQ(Publish("publisher", "2", "--allow-settings").exitCode, 0u);
         InstallWithKey();
         RunLoader("kept");
         EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " kept");
@@ -404,7 +406,7 @@ TEST_F(SignedPackage, AChangeBetweenCheckAndCopyInstallsNothingUnsigned) {
         // launcher never installs.
         ASSERT_TRUE(WriteFileText(release / "options.ini",
                                   "[update]\r\nupdatepath=" + package.Path() + "\r\n"));
-        ASSERT_EQ(Publish("publisher").exitCode, 0u);
+        ASSERT_EQ(Publish("publisher", "2", "--allow-settings").exitCode, 0u);
         InstallWithKey();
         g_change = c.change;
         RunUpdateCheck(install.Path().c_str(),
@@ -540,7 +542,8 @@ TEST_F(SignedPackage, TheProductNameIsSignedAndChecked) {
         const PackRun run = Pack("publish " + Quoted(release.Path()) + " " +
                                  Quoted(package.Path()) + " --verid 2 " + c.options);
         EXPECT_EQ(run.exitCode, 2u) << run.output;
-        EXPECT_NE(run.output.find("Usage: loader-pack publish"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("see: loader-pack publish --help"), std::string::npos)
+            << run.output;
         EXPECT_EQ(Snapshot(package.Path()), Tree());
     }
 }
@@ -559,6 +562,257 @@ TEST_F(SignedPackage, AKeyInTheReleaseOrTheUpdateFolderIsRefused) {
         EXPECT_EQ(run.exitCode, 2u) << run.output;
         EXPECT_EQ(Snapshot(package.Path()), before);
         DeleteFileA((*folder / "inside.key").c_str());
+    }
+}
+
+// The system's words for why step failed, as loader-pack names them.
+std::string ReasonOf(const std::function<bool()>& step) {
+    if (step())
+        return "(the step did not fail)";
+    return SystemErrorText(GetLastError()).GetString();
+}
+
+// Top-level folders of folder (which ends in a backslash).
+std::set<std::string> FoldersIn(const std::string& folder) {
+    std::set<std::string> folders;
+    for (const auto& entry : Snapshot(folder))
+        if (entry.second == "<dir>" && entry.first.find('\\') == entry.first.size() - 1)
+            folders.insert(entry.first.substr(0, entry.first.size() - 1));
+    return folders;
+}
+
+// publish writes nothing it did not check and takes back what it wrote when
+// it cannot finish: each case is a way a publish went wrong, with what it
+// must say and what must then be on the share.
+TEST_F(SignedPackage, PublishWritesOnlyWhatItChecked) {
+    HANDLE held = INVALID_HANDLE_VALUE;
+    const std::string key = " --key " + Quoted(keys / "publisher.key");
+    const std::string releaseAndShare =
+        "publish " + Quoted(release.Path()) + " " + Quoted(package.Path()) + " --verid 2";
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::string arguments;
+        DWORD exitCode;
+        std::vector<std::string> shown;
+        bool unchanged; // the share and the release are as they were before
+        std::function<void()> check = {};
+    } cases[] = {
+        {"an id published again with other content",
+         [&] {
+             ASSERT_EQ(Publish("publisher").exitCode, 0u);
+             WriteFileText(release / "app.dll", "app.dll 2");
+             DeleteFileA((release / "readme.txt").c_str());
+             MakeTree(release.Path(), {"new.txt"});
+         },
+         releaseAndShare + key + " --json",
+         1,
+         {R"("differences":[{"path":"app.dll","what":"differs"},{"path":"new.txt","what":"missing"},{"path":"readme.txt","what":"extra"}])",
+          "  differs    app.dll", "  missing    new.txt", "  extra      readme.txt"},
+         true},
+        {"the update folder inside the release",
+         [] {},
+         "publish " + Quoted(release.Path()) + " " + Quoted(release / "updates") + " --verid 2",
+         2,
+         {"the update folder " + release / "updates\\ lies in the release " + release.Path()},
+         true},
+        {"the release inside the update folder",
+         [&] { CopyOfTheRelease(package / "release\\"); },
+         "publish " + Quoted(package / "release") + " " + Quoted(package.Path()) + " --verid 2",
+         2,
+         {"the release " + package / "release\\ lies in the update folder " + package.Path()},
+         true},
+        {"another publish holds the lock",
+         [&] {
+             held = CreateFileA((package / "loader-pack.lock").c_str(),
+                                GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+             ASSERT_NE(held, INVALID_HANDLE_VALUE);
+         },
+         releaseAndShare + key + " --wait 1",
+         1,
+         {"the lock " + package / "loader-pack.lock was not taken in 1 s"},
+         true},
+        {"a publish cut off left its staging folder",
+         [&] {
+             ASSERT_EQ(Publish("publisher", "1").exitCode, 0u);
+             MakeTree(package.Path(), {"3.staging\\app.dll", "notes.staging", "mine\\a.txt"});
+         },
+         releaseAndShare + key,
+         0,
+         {"published 2"},
+         false,
+         [&] {
+             EXPECT_FALSE(FileExists(package / "3.staging\\app.dll"));
+             EXPECT_EQ(FoldersIn(package.Path()), (std::set<std::string>{"1", "2", "mine"}));
+             EXPECT_TRUE(FileExists(package / "notes.staging"));
+         }},
+        {"the settings cannot be written",
+         [&] {
+             ASSERT_EQ(Publish("publisher", "1").exitCode, 0u);
+             // The one-step replace writes options.ini.new first.
+             ASSERT_TRUE(CreateDirectoryA((package / "options.ini.new").c_str(), nullptr));
+         },
+         releaseAndShare + key,
+         1,
+         {"writing " + package / "options.ini failed: " + ReasonOf([&] {
+              // The same step on a folder of the test's own.
+              CreateDirectoryA((elsewhere / "a folder").c_str(), nullptr);
+              return CreateFileA((elsewhere / "a folder").c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr) != INVALID_HANDLE_VALUE;
+          }),
+          "nothing was published"},
+         true},
+        {"a release with its own options.ini",
+         [&] { WriteFileText(release / "options.ini", "[update]\r\nupdatepath=\\\\x\\y\r\n"); },
+         releaseAndShare + key,
+         1,
+         {release / "options.ini would be installed on every PC"},
+         true},
+        {"a release with its own options.ini, meant",
+         [&] { WriteFileText(release / "options.ini", "[update]\r\nupdatepath=\\\\x\\y\r\n"); },
+         releaseAndShare + key + " --allow-settings",
+         0,
+         {"published 2", "warning  options.ini: the package's options.ini is among its files"},
+         false,
+         [&] { EXPECT_TRUE(FileExists(package / "2\\options.ini")); }},
+        {"unchanged files left alone",
+         [] {},
+         releaseAndShare + key + " --skipunchanged",
+         0,
+         {"published 2"},
+         false,
+         [&] {
+             EXPECT_NE(ReadFileText(package / "options.ini").find("\r\nskipunchanged=1\r\n"),
+                       std::string::npos);
+             EXPECT_NE(ReadFileText(package / "package.sig").find(" |skipunchanged=1\r\n"),
+                       std::string::npos);
+             InstallWithKey();
+             ASSERT_TRUE(WriteFileText(install / "readme.txt", "readme.txt"));
+             ASSERT_TRUE(MakeFileOld(install / "readme.txt"));
+             RunLoader("skip");
+             EXPECT_EQ(InstalledVersionId(), "2");
+             EXPECT_EQ(LastOutcome(), "outcome:     recorded 2");
+             EXPECT_NE(ReadFileText(install / "update.log")
+                           .find("  unchanged       " + install / "readme.txt"),
+                       std::string::npos)
+                 << ReadFileText(install / "update.log");
+         }},
+        {"a key file that is missing",
+         [] {},
+         releaseAndShare + " --key " + Quoted(keys / "absent.key"),
+         2,
+         {"cannot read the key file " + keys / "absent.key: " + ReasonOf([&] {
+              return CreateFileA((keys / "absent.key").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                 nullptr, OPEN_EXISTING, 0, nullptr) != INVALID_HANDLE_VALUE;
+          })},
+         true},
+        {"a file that is no key",
+         [&] { WriteFileText(keys / "other.key", "not a key"); },
+         releaseAndShare + " --key " + Quoted(keys / "other.key"),
+         2,
+         {keys / "other.key is no key file of keygen"},
+         true},
+        {"an update folder whose parent is missing",
+         [] {},
+         "publish " + Quoted(release.Path()) + " " + Quoted(package / "missing\\updates"),
+         1,
+         {"making the update folder " + package / "missing\\updates\\ failed: " + ReasonOf([&] {
+              return CreateDirectoryA((package / "missing\\updates").c_str(), nullptr) != FALSE;
+          })},
+         true},
+        {"a count that is none",
+         [] {},
+         releaseAndShare + " --keep abc",
+         2,
+         {"loader-pack publish: --keep: a count of 1 or more is needed, not abc; see: "
+          "loader-pack publish --help"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearPackage();
+        RemoveTree(release.Path());
+        CreateDirectoryA(release.Path().c_str(), nullptr);
+        MakeTree(release.Path(), kReleaseFiles);
+        c.prepare();
+        const Tree share = Snapshot(package.Path());
+        const Tree released = Snapshot(release.Path());
+
+        const PackRun run = Pack(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        for (const std::string& shown : c.shown)
+            EXPECT_NE(run.output.find(shown), std::string::npos) << shown << "\n" << run.output;
+        if (c.unchanged) {
+            EXPECT_EQ(Snapshot(package.Path()), share);
+            EXPECT_EQ(Snapshot(release.Path()), released);
+        }
+        if (c.check)
+            c.check();
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        held = INVALID_HANDLE_VALUE;
+        // However it ended, no publish holds the update folder.
+        EXPECT_FALSE(FileExists(package / "loader-pack.lock"));
+    }
+}
+
+// Two publishes started at once on one update folder run one after the
+// other: the share ends with one package, named alike by options.ini and
+// package.sig, every version folder on it named by the history, and a
+// launcher that checks signatures applies it.
+TEST_F(SignedPackage, TwoPublishesAtOnceLeaveOnePackage) {
+    const char* const ids[] = {"a", "b"};
+    std::vector<std::unique_ptr<TempFolder>> releases;
+    for (unsigned r = 0; r < 2; ++r) {
+        releases.emplace_back(new TempFolder("loader release"));
+        MakeTree(releases[r]->Path(), {"data\\"});
+        // Large enough that each publish copies for a while.
+        for (unsigned i = 0; i < 6; ++i)
+            ASSERT_TRUE(WriteBigFile(*releases[r] / ((i % 2 ? "data\\f" : "f") + std::to_string(i)),
+                                     4 << 20, 10 * r + i));
+    }
+    ASSERT_EQ(Publish("publisher", "0").exitCode, 0u);
+    std::vector<HANDLE> publishers;
+    for (unsigned r = 0; r < 2; ++r) {
+        publishers.push_back(StartWithOutput(
+            "\"" + BuildFolder() + "loader-pack.exe\" publish " + Quoted(releases[r]->Path()) +
+                " " + Quoted(package.Path()) + " --verid " + ids[r] + " --keep 1 --key " +
+                Quoted(keys / "publisher.key"),
+            elsewhere / ("publisher " + std::to_string(r) + ".txt")));
+        ASSERT_NE(publishers.back(), nullptr);
+    }
+    for (unsigned r = 0; r < 2; ++r)
+        EXPECT_EQ(FinishProcess(publishers[r], 120000), 0u)
+            << ReadFileText(elsewhere / ("publisher " + std::to_string(r) + ".txt"));
+
+    char verid[64] = "";
+    GetPrivateProfileStringA("update", "verid", "", verid, sizeof(verid),
+                             (package / "options.ini").c_str());
+    PackageManifest manifest;
+    CString signedText;
+    CString signature;
+    ASSERT_TRUE(ParseSignatureFile(ReadFileText(package / "package.sig").c_str(), manifest,
+                                   signedText, signature));
+    EXPECT_EQ(std::string(manifest.versionId.GetString()), verid);
+    std::set<std::string> history;
+    for (const std::string& line : SplitLines(ReadFileText(package / "loader-pack.history")))
+        history.insert(line);
+    EXPECT_EQ(FoldersIn(package.Path()), history);
+    EXPECT_EQ(history, std::set<std::string>{verid});
+    EXPECT_FALSE(FileExists(package / "loader-pack.lock"));
+
+    InstallWithKey();
+    RunLoader("signed");
+    EXPECT_EQ(InstalledVersionId(), verid);
+    EXPECT_EQ(LastOutcome(), std::string("outcome:     recorded ") + verid);
+    const TempFolder& applied = *releases[std::string(verid) == "a" ? 0 : 1];
+    const Tree installed = Installed();
+    for (const auto& entry : Snapshot(applied.Path())) {
+        const auto found = installed.find(entry.first);
+        ASSERT_NE(found, installed.end()) << entry.first;
+        EXPECT_EQ(found->second, entry.second) << entry.first;
     }
 }
 

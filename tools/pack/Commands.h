@@ -30,6 +30,9 @@ struct PublishArguments {
     int keep = 2;                     // version folders kept, at least 1
     std::optional<std::string> keyFile;
     std::optional<std::string> product; // signed into the manifest; only with keyFile
+    bool skipUnchanged = false;         // the package's "skipunchanged=1"
+    bool allowSettings = false;         // the release may hold an options.ini at its top
+    int waitSeconds = 60;               // for another publish to the update folder to end
     bool json = false;
 };
 int RunPublish(const PublishArguments& arguments);

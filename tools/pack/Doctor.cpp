@@ -8,6 +8,7 @@
 #include "settings/SettingsFile.h"
 #include "system/FileInfo.h"
 #include "system/PathStrings.h"
+#include "system/ErrorText.h"
 #include "system/SessionInfo.h"
 #include "tools/pack/Output.h"
 #include "tools/pack/Package.h"

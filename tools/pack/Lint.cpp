@@ -124,8 +124,9 @@ void CheckWalk(Findings& findings, const Package& package, const CString& instal
         if (!settingsFile)
             continue;
         const RawSetting updatePath = ReadRawSetting(event.source, "updatepath");
+        // Every PC's own settings replaced: worth a look even when it is meant.
         if (updatePath.present)
-            findings.Add(Severity::Note, kSettingsFileName,
+            findings.Add(Severity::Warning, kSettingsFileName,
                          "the package's options.ini is among its files",
                          "installs it on every PC, which then updates from " + updatePath.value);
         else

@@ -1,8 +1,11 @@
 #include "tools/pack/Output.h"
 
+#include "system/ErrorText.h"
+
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 std::string Utf8(const CString& text) {
     const int length = text.GetLength();
@@ -23,6 +26,10 @@ void PrintJson(const Json& json) {
     // it is replaced rather than ending the program.
     const std::string text = json.dump(-1, ' ', false, Json::error_handler_t::replace);
     std::printf("%s\n", text.c_str());
+}
+
+CString SystemReason(unsigned long error) {
+    return SystemErrorText(error) + " (error " + std::to_string(error).c_str() + ")";
 }
 
 int PrintFailure(const char* command, const Failure& failure) {

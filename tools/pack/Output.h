@@ -23,6 +23,9 @@ struct Failure {
     CString message;
 };
 
+// The system's reason for error, with its code: "Access denied (error 5)".
+CString SystemReason(unsigned long error);
+
 // "loader-pack COMMAND: message" on stderr; returns the failure's exit code.
 int PrintFailure(const char* command, const Failure& failure);
 

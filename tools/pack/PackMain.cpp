@@ -48,6 +48,18 @@ const CLI::Validator kCount(
     },
     "");
 
+// Seconds to wait, 0 to a day, read as decimal.
+const CLI::Validator kSeconds(
+    [](std::string& value) {
+        char* end = nullptr;
+        const unsigned long long seconds = std::strtoull(value.c_str(), &end, 10);
+        if (value.empty() || value[0] < '0' || value[0] > '9' || *end != '\0' || seconds > 86400)
+            return "a number of seconds from 0 to 86400 is needed, not " + value;
+        value = std::to_string(seconds);
+        return std::string();
+    },
+    "");
+
 // A product name as the manifest carries it: 1 to 100 printable ASCII
 // characters, no blank at either end (a settings reader would drop it).
 const CLI::Validator kProductName(
@@ -88,16 +100,21 @@ std::string HelpOf(const CLI::App& app, const std::string& topic) {
     return app.get_subcommand(topic)->help(app.get_name());
 }
 
-// What was wrong and how the command (or the program) is used, on stderr.
+// What was wrong, on one line of stderr, and where the help is; the whole
+// usage only when no argument was given at all.
 int BadUsage(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv) {
     const std::vector<CLI::App*> chosen = app.get_subcommands();
+    if (chosen.empty() && argc <= 1) {
+        std::fprintf(stderr, "%s: a command is needed\n%s", app.get_name().c_str(),
+                     app.help().c_str());
+        return kBadUsage;
+    }
     // Without a command, CLI11 would only say that one is required.
-    const std::string problem = !chosen.empty() ? error.what()
-                                : argc > 1      ? std::string("no command ") + argv[1]
-                                                : std::string("a command is needed");
+    const std::string problem =
+        !chosen.empty() ? error.what() : std::string("no command ") + argv[1];
     const std::string name =
         chosen.empty() ? app.get_name() : app.get_name() + " " + chosen.front()->get_name();
-    std::fprintf(stderr, "%s: %s\n%s", name.c_str(), problem.c_str(), app.help().c_str());
+    std::fprintf(stderr, "%s: %s; see: %s --help\n", name.c_str(), problem.c_str(), name.c_str());
     return kBadUsage;
 }
 
@@ -169,7 +186,10 @@ int main(int argc, char** argv) {
                    "nothing is published (exit code 1). With --key, a signature file\n"
                    "package.sig beside options.ini covers the id, the lists, every file as\n"
                    "read in SOURCE_FOLDER and the --product name, for launchers that hold the\n"
-                   "key's public half (see keygen).");
+                   "key's public half (see keygen). A release that holds an options.ini at\n"
+                   "its top is refused unless --allow-settings says it is meant: it would be\n"
+                   "installed on every PC as its settings. One publish at a time runs on an\n"
+                   "update folder: another waits for its lock file loader-pack.lock there.");
     AddRequired(command, "SOURCE_FOLDER", publish.sourceFolder, "the release to publish");
     AddRequired(command, "UPDATE_FOLDER", publish.updateFolder, "the update folder");
     command->add_option("--verid", publish.verid, "the version id")->type_name("ID");
@@ -182,6 +202,15 @@ int main(int argc, char** argv) {
         ->type_name("NAME")
         ->check(kProductName)
         ->needs(key);
+    command->add_flag("--skipunchanged", publish.skipUnchanged,
+                      "launchers leave files that are unchanged (skipunchanged=1)");
+    command->add_flag("--allow-settings", publish.allowSettings,
+                      "publish an options.ini at the top of SOURCE_FOLDER");
+    command
+        ->add_option("--wait", publish.waitSeconds,
+                     "seconds to wait for another publish here (default 60)")
+        ->type_name("SECONDS")
+        ->transform(kSeconds);
     AddJson(command, publish.json);
     command->callback([&] { code = RunPublish(publish); });
 

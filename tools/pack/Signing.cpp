@@ -1,8 +1,10 @@
 #include "tools/pack/Signing.h"
 
 #include "crypto/Base64.h"
+#include "system/Handle.h"
 #include "system/OwnerOnlyFile.h"
 #include "system/TextFile.h"
+#include "tools/pack/Output.h"
 
 #include <windows.h>
 
@@ -29,21 +31,37 @@ bool WriteNewKeyFile(const CString& keyFile, CString& publicKey, CString& error)
     return true;
 }
 
-bool ReadKeyFile(const CString& keyFile, Bytes& privateKey) {
+bool ReadKeyFile(const CString& keyFile, Bytes& privateKey, CString& error) {
+    {
+        const CHandle file(CreateFileA(keyFile, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.IsValid()) {
+            error = "cannot read the key file " + keyFile + ": " + SystemReason(GetLastError());
+            return false;
+        }
+    }
     CString text;
     const CString first = CString(kKeyFileFirstLine) + "\r\n";
-    return ReadWholeFile(keyFile, 4096, text) && text.Left(first.GetLength()) == first &&
-           Base64Decode(text.Mid(first.GetLength()), privateKey);
+    if (ReadWholeFile(keyFile, 4096, text) && text.Left(first.GetLength()) == first &&
+        Base64Decode(text.Mid(first.GetLength()), privateKey))
+        return true;
+    error = keyFile + " is no key file of keygen";
+    return false;
 }
 
 bool SignPublishedPackage(const CString& updateFolder, const PackageManifest& manifest,
-                          const Bytes& privateKey) {
+                          const Bytes& privateKey, CString& error) {
     const CString signedText = FormatManifest(manifest);
     Bytes signature;
     if (!EcdsaSign(privateKey, signedText.GetString(), static_cast<size_t>(signedText.GetLength()),
-                   signature))
+                   signature)) {
+        error = "the system made no signature with the key";
         return false;
+    }
     // Beside the settings file, in one step, before the settings name the package.
-    return ReplaceFileInOneStep(updateFolder + kSignatureFileName,
-                                FormatSignatureFile(signedText, Base64Encode(signature)));
+    const CString path = updateFolder + kSignatureFileName;
+    if (ReplaceFileInOneStep(path, FormatSignatureFile(signedText, Base64Encode(signature))))
+        return true;
+    error = "writing " + path + " failed: " + SystemReason(GetLastError());
+    return false;
 }

@@ -10,9 +10,12 @@
 // readable and writable by the current user alone; publicKey receives the
 // public key as base64.
 bool WriteNewKeyFile(const CString& keyFile, CString& publicKey, CString& error);
-bool ReadKeyFile(const CString& keyFile, Bytes& privateKey);
+// The private key of keyFile; false with why in error (the system's reason
+// when the file cannot be read).
+bool ReadKeyFile(const CString& keyFile, Bytes& privateKey, CString& error);
 
 // Writes updateFolder's signature file over manifest: what the publisher
 // meant to publish, never what the update folder happens to hold.
+// False with why in error.
 bool SignPublishedPackage(const CString& updateFolder, const PackageManifest& manifest,
-                          const Bytes& privateKey);
+                          const Bytes& privateKey, CString& error);

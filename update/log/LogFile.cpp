@@ -1,5 +1,6 @@
 #include "update/log/LogFile.h"
 
+#include "system/ErrorText.h"
 #include "system/Handle.h"
 #include "system/ModulePath.h"
 #include "system/PathStrings.h"

@@ -1,6 +1,7 @@
 #include "update/run/UpdateCheck.h"
 
 #include "settings/SettingsFile.h"
+#include "system/ErrorText.h"
 #include "system/SessionInfo.h"
 #include "update/copy/DiskActions.h"
 #include "update/log/LogFile.h"
