@@ -45,3 +45,12 @@ struct KeygenArguments {
     bool json = false;
 };
 int RunKeygen(const KeygenArguments& arguments);
+
+struct StatusArguments {
+    std::string statusFolder;
+    std::optional<std::string> packageFolder; // the update folder whose id counts as current
+    int staleDays = 14;
+    bool json = false;
+    std::optional<std::string> htmlFile;
+};
+int RunStatus(const StatusArguments& arguments);
