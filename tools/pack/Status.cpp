@@ -238,6 +238,7 @@ Json PcJson(const FleetPc& pc) {
     json["user"] = Utf8(record.user);
     json["installed"] = Utf8(record.installed);
     json["package"] = Utf8(record.package);
+    json["updatePath"] = Utf8(record.updatePath);
     json["outcome"] = OutcomeName(record.outcome);
     json["reason"] = Utf8(record.reason);
     json["failures"] = record.failures;
