@@ -41,8 +41,8 @@ code=$?
 [ -s "$page" ] || { echo "FAILED: no page written"; exit 1; }
 cp "$page" "$artifacts/fleet-page.html"
 
-# The sandbox needs namespaces that containers and root lack; the page is
-# our own, runs no script and loads nothing.
+# Chromium's sandbox refuses root and needs user namespaces, which
+# containers often lack; the page runs no script and loads nothing.
 chromium_run() {
     timeout 120 chromium --headless --disable-gpu --no-sandbox --user-data-dir="$base/profile" \
         --window-size=1200,900 "$@" "file://$page" 2>"$base/chromium.log"
