@@ -55,3 +55,12 @@ struct DoctorArguments {
     bool json = false;
 };
 int RunDoctor(const DoctorArguments& arguments);
+
+struct StatusArguments {
+    std::string statusFolder;
+    std::optional<std::string> packageFolder; // the update folder whose id counts as current
+    int staleDays = 14;
+    bool json = false;
+    std::optional<std::string> htmlFile;
+};
+int RunStatus(const StatusArguments& arguments);

@@ -1,6 +1,7 @@
 // loader-pack: lint, plan, publish and verify update packages of the
-// launcher. The command line is read here, through CLI11: a command is a
-// subcommand with its arguments, options and help, and a callback that runs it.
+// launcher, and report on the fleet from its status records. The command
+// line is read here, through CLI11: a command is a subcommand with its
+// arguments, options and help, and a callback that runs it.
 #include "tools/pack/Commands.h"
 
 #include "framework/SystemCodePage.h"
@@ -56,6 +57,19 @@ const CLI::Validator kSeconds(
         if (value.empty() || value[0] < '0' || value[0] > '9' || *end != '\0' || seconds > 86400)
             return "a number of seconds from 0 to 86400 is needed, not " + value;
         value = std::to_string(seconds);
+        return std::string();
+    },
+    "");
+
+// Days for --stale: a whole decimal number, 1 to 10 years.
+const CLI::Validator kDays(
+    [](std::string& value) {
+        char* end = nullptr;
+        const unsigned long long days = std::strtoull(value.c_str(), &end, 10);
+        if (value.empty() || value[0] < '0' || value[0] > '9' || *end != '\0' || days < 1 ||
+            days > 3650)
+            return "a whole number of days from 1 to 3650 is needed, not " + value;
+        value = std::to_string(days);
         return std::string();
     },
     "");
@@ -122,7 +136,8 @@ int BadUsage(const CLI::App& app, const CLI::ParseError& error, int argc, char**
 
 int main(int argc, char** argv) {
     UseSystemCodePageForSearches();
-    CLI::App app("loader-pack: lint, plan, publish and verify update packages of the launcher.",
+    CLI::App app("loader-pack: lint, plan, publish and verify update packages of the launcher,\n"
+                 "and watch the fleet that installs them.",
                  "loader-pack");
     // A path that begins with a slash is a path, not an option.
     app.allow_windows_style_options(false);
@@ -248,6 +263,28 @@ int main(int argc, char** argv) {
     AddRequired(command, "KEYFILE", keygen.keyFile, "the new private key's file");
     AddJson(command, keygen.json);
     command->callback([&] { code = RunKeygen(keygen); });
+
+    StatusArguments status;
+    command = AddCommand(
+        app, "status", "The fleet, from its status records",
+        "Reads every status record (*.ini) in STATUS_FOLDER, where launchers with\n"
+        "status=\\\\server\\status\\myapp\\%COMPUTERNAME%.ini keep theirs, and tells how\n"
+        "many PCs are on each installed id, which are behind the package (the one in\n"
+        "--package, otherwise the id the latest start saw), which fail and why, which\n"
+        "have not started for more than DAYS days (default 14), and which records\n"
+        "cannot be read. --html writes the same as one self-contained page.\n"
+        "Exit code 1 when any PC is failing (pending, refused, unreachable,\n"
+        "not-writable).");
+    AddRequired(command, "STATUS_FOLDER", status.statusFolder, "the folder of status records");
+    command->add_option("--package", status.packageFolder, "the update folder whose id is current")
+        ->type_name("UPDATE_FOLDER");
+    command->add_option("--stale", status.staleDays, "days without a start (default 14)")
+        ->type_name("DAYS")
+        ->transform(kDays);
+    command->add_option("--html", status.htmlFile, "write the fleet page to FILE")
+        ->type_name("FILE");
+    AddJson(command, status.json);
+    command->callback([&] { code = RunStatus(status); });
 
     std::string topic;
     command = AddCommand(app, "help", "This help, or a command's", "");

@@ -9,12 +9,7 @@
 
 #include <windows.h>
 
-namespace {
-
-// A record is a few hundred bytes; anything much larger is not one.
-const int kRecordLimit = 64 * 1024;
-
-LocalStamp Now(long long& utcSeconds) {
+LocalStamp LocalNow(long long& utcSeconds) {
     SYSTEMTIME utc{};
     GetSystemTime(&utc);
     SYSTEMTIME local = utc;
@@ -38,8 +33,6 @@ LocalStamp Now(long long& utcSeconds) {
     return stamp;
 }
 
-} // namespace
-
 void WriteStatusRecord(const CString& launcherFolder, const CString& statusSetting,
                        const StatusFacts& facts) {
     const CString path = ExpandedSettingPath(statusSetting, launcherFolder);
@@ -60,13 +53,13 @@ void WriteStatusRecord(const CString& launcherFolder, const CString& statusSetti
     next.outcome = facts.outcome;
     next.reason = facts.reason;
     long long now = 0;
-    next.lastStart = FormatIsoTime(Now(now));
+    next.lastStart = FormatIsoTime(LocalNow(now));
     next.freeMb = FreeMegabytes(launcherFolder);
 
     CString content;
     StatusRecord previous;
     const bool known =
-        ReadWholeFile(path, kRecordLimit, content) && ParseStatusRecord(content, previous);
+        ReadWholeFile(path, kStatusRecordLimit, content) && ParseStatusRecord(content, previous);
     CarryStatusOver(known ? &previous : nullptr, next);
     if (!StatusNeedsWrite(known ? &previous : nullptr, next, now))
         return;

@@ -19,3 +19,7 @@ struct StatusFacts {
 // launcherFolder unless absolute) current for this start.
 void WriteStatusRecord(const CString& launcherFolder, const CString& statusSetting,
                        const StatusFacts& facts);
+
+// This moment as local time with its offset; utcSeconds gets it in seconds
+// since 1970-01-01 UTC.
+LocalStamp LocalNow(long long& utcSeconds);

@@ -37,6 +37,10 @@ struct StatusRecord {
     unsigned long long freeMb = 0;
 };
 
+// A record is a few hundred bytes; a file larger than this is not one, and
+// is not read.
+const int kStatusRecordLimit = 64 * 1024;
+
 // Lines end in CR LF; line breaks inside values become blanks.
 CString FormatStatusRecord(const StatusRecord& record);
 // False when text is not a whole record: no [status] section, no computer,

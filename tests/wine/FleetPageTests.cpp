@@ -1,0 +1,243 @@
+// loader-pack status over a folder of status records, as a publisher reads
+// it: the counts, the groups and the exit code in text and JSON, and the page,
+// whose every value comes from files that anyone with the share can write.
+#include "tests/wine/PackFixture.h"
+
+#include "update/status/StatusFile.h"
+#include "update/status/StatusRecord.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+const unsigned long long kDayTicks = 24ULL * 60 * 60 * 10000000;
+
+// This moment less some days, as a record's last start (in UTC).
+std::string DaysAgo(int days) {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    ticks.QuadPart -= kDayTicks * static_cast<unsigned>(days);
+    const FILETIME then{ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME utc{};
+    FileTimeToSystemTime(&then, &utc);
+    LocalStamp stamp;
+    stamp.year = utc.wYear;
+    stamp.month = utc.wMonth;
+    stamp.day = utc.wDay;
+    stamp.hour = utc.wHour;
+    stamp.minute = utc.wMinute;
+    stamp.second = utc.wSecond;
+    return FormatIsoTime(stamp).GetString();
+}
+
+// A record as a launcher writes it, by hand: the tool must read the share's
+// files, not its own writer's output.
+std::string Record(const std::string& computer, const std::string& installed,
+                   const std::string& outcome, const std::string& reason = "",
+                   const std::string& lastStart = DaysAgo(0), int failures = 0) {
+    return "[status]\r\ncomputer=" + computer + "\r\nuser=alice\r\nlauncher=C:\\Program Files\\" +
+           "MyApp\\MyApp.exe\r\nlauncher_version=1.4.0.0\r\nwindows=10.0.19045\r\ninstalled=" +
+           installed +
+           "\r\npackage=2.0\r\nupdatepath=\\\\server\\updates\\myapp\\\r\noutcome=" + outcome +
+           "\r\nreason=" + reason + "\r\nfailures=" + std::to_string(failures) +
+           "\r\nlast_start=" + lastStart + "\r\nlast_change=" + lastStart + "\r\nfree_mb=5120\r\n";
+}
+
+const char kScript[] = "<script>alert(1)</script> & \"quoted\"";
+
+class FleetPage : public PackFixture {
+protected:
+    void Lay(const TempFolder& folder,
+             const std::vector<std::pair<std::string, std::string>>& files) const {
+        for (const auto& file : files)
+            ASSERT_TRUE(WriteFileText(folder / file.first, file.second)) << file.first;
+    }
+
+    // Seven PCs on two ids, of which three fail and one has not started for
+    // 20 days, and files that are no records or are not read.
+    void LayMixedFleet() const {
+        Lay(records,
+            {
+                {"PC-01.ini", Record("PC-01", "2.0", "current")},
+                {"PC-02.ini", Record("PC-02", "2.0", "updated")},
+                {"PC-03.ini", Record("PC-03", "1.0", "pending",
+                                     "C:\\Program Files\\MyApp\\core.dll: in use", DaysAgo(0), 3)},
+                {"PC-04.ini", Record("PC-04", "1.0", "refused", kScript)},
+                {"PC-05.ini", Record("PC-05", "2.0", "current", "", DaysAgo(20))},
+                {"PC-06.ini",
+                 Record("PC-06", "1.0", "not-writable",
+                        "the user bob cannot create files in C:\\Program Files\\MyApp\\")},
+                {"PC-07.ini", Record("PC-07", "2.0", "current")},
+                {"garbled.ini", "[status]\r\ncomputer=PC-08\r\noutcome=exploded\r\n"},
+                {"notes.txt", Record("PC-09", "1.0", "pending", "not a record file")},
+                {"huge.ini",
+                 Record("PC-10", "1.0", "pending", "huge") + std::string(70 * 1024, 'x')},
+            });
+        CreateDirectoryA((records / "archive.ini").c_str(), nullptr);
+    }
+
+    // The computers of a JSON list of PCs.
+    static std::vector<std::string> Computers(const nlohmann::json& pcs) {
+        std::vector<std::string> names;
+        for (const auto& pc : pcs)
+            names.push_back(pc["computer"].get<std::string>());
+        return names;
+    }
+
+    TempFolder records{"loader status records"};
+};
+
+TEST_F(FleetPage, StatusTellsCountsGroupsAndStaleInTextJsonAndPage) {
+    LayMixedFleet();
+    WritePackageSettings("verid=2.0\r\nfiles=\r\ndirs=");
+    const std::string page = elsewhere / "fleet.html";
+    const std::string common = "status " + Quoted(records.Path()) + " --package " +
+                               Quoted(package.Path()) + " --html " + Quoted(page);
+
+    const PackRun json = Pack(common + " --json");
+    EXPECT_EQ(json.exitCode, 1u) << json.output;
+    const nlohmann::json fleet = nlohmann::json::parse(json.output, nullptr, false);
+    ASSERT_FALSE(fleet.is_discarded()) << json.output;
+    EXPECT_EQ(fleet["package"], "2.0");
+    EXPECT_EQ(fleet["packageFrom"], "package");
+    EXPECT_EQ(fleet["pcs"], 7);
+    EXPECT_EQ(fleet["installed"],
+              nlohmann::json::parse(R"([{"id":"2.0","pcs":4},{"id":"1.0","pcs":3}])"));
+    EXPECT_EQ(Computers(fleet["behind"]), (std::vector<std::string>{"PC-03", "PC-04", "PC-06"}));
+    EXPECT_EQ(fleet["failingPcs"], 3);
+    const struct {
+        const char* outcome;
+        std::string reason;
+        const char* computer;
+    } groups[] = {
+        {"pending", "C:\\Program Files\\MyApp\\core.dll: in use", "PC-03"},
+        {"refused", kScript, "PC-04"},
+        {"not-writable", "the user bob cannot create files in C:\\Program Files\\MyApp\\", "PC-06"},
+    };
+    ASSERT_EQ(fleet["failing"].size(), std::size(groups)) << json.output;
+    for (size_t i = 0; i < std::size(groups); ++i) {
+        SCOPED_TRACE(groups[i].outcome);
+        EXPECT_EQ(fleet["failing"][i]["outcome"], groups[i].outcome);
+        EXPECT_EQ(fleet["failing"][i]["reason"], groups[i].reason);
+        EXPECT_EQ(Computers(fleet["failing"][i]["pcs"]),
+                  std::vector<std::string>{groups[i].computer});
+    }
+    EXPECT_EQ(fleet["failing"][0]["pcs"][0]["failures"], 3);
+    EXPECT_EQ(Computers(fleet["stale"]), std::vector<std::string>{"PC-05"});
+    EXPECT_EQ(fleet["stale"][0]["idleDays"], 20);
+    ASSERT_EQ(fleet["unreadable"].size(), 2u) << json.output;
+    EXPECT_EQ(fleet["unreadable"][0]["file"], "garbled.ini");
+    EXPECT_EQ(fleet["unreadable"][1]["file"], "huge.ini");
+    EXPECT_NE(fleet["unreadable"][1]["why"].get<std::string>().find("larger than 64 KiB"),
+              std::string::npos);
+
+    PackRun text = Pack(common);
+    EXPECT_EQ(text.exitCode, 1u) << text.output;
+    text.output.erase(std::remove(text.output.begin(), text.output.end(), '\r'), text.output.end());
+    EXPECT_EQ(text.output.rfind("status " + records.Path() + "   7 PCs, 2 unreadable records", 0),
+              0u)
+        << text.output;
+    for (const std::string& line : {
+             std::string("package: 2.0   (the package in ") + package.Path() + ")",
+             std::string("\n  2.0                  4  ########################################  "
+                         "(current)\n"),
+             std::string("\n  1.0                  3  ##############################\n"),
+             std::string("\nbehind 2.0: 3\n  PC-03 "),
+             std::string("\nfailing: 3\n  pending (1): C:\\Program Files\\MyApp\\core.dll: in use\n"
+                         "    PC-03            installed 1.0          last start "),
+             std::string(", 3 failed runs\n  refused (1): ") + kScript + "\n    PC-04 ",
+             std::string("\n  not-writable (1): the user bob cannot create files in "),
+             std::string("\nstale, no start for more than 14 days: 1\n  PC-05 "),
+             std::string("  (20 days ago)\n"),
+             std::string("\nunreadable: 2\n  garbled.ini      not a status record"),
+             std::string("\n  huge.ini         larger than 64 KiB"),
+             std::string("\nresult: 3 of 7 PCs failing, 3 behind, 1 stale, 2 unreadable\n"),
+         })
+        EXPECT_NE(text.output.find(line), std::string::npos) << line << "\n" << text.output;
+
+    // Not started for more than DAYS days: 20 days and the seconds since are
+    // more than 20, not more than 21.
+    for (const auto& stale : {std::make_pair("20", 1u), std::make_pair("21", 0u)}) {
+        const nlohmann::json longer = nlohmann::json::parse(
+            Pack(common + " --json --stale " + stale.first).output, nullptr, false);
+        EXPECT_EQ(longer["stale"].size(), stale.second) << stale.first;
+    }
+
+    // The page: each section, each value escaped, nothing that runs or loads.
+    const std::string html = ReadFileText(page);
+    for (const char* part : {
+             "<meta charset=\"utf-8\">",
+             "<section id=\"installed\">",
+             "<section id=\"behind\">",
+             "<section id=\"failing\">",
+             "<section id=\"stale\">",
+             "<section id=\"unreadable\">",
+             "&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;quoted&quot;",
+             "C:\\Program Files\\MyApp\\core.dll: in use",
+             "<time id=\"made\">",
+             "<td>garbled.ini</td>",
+         })
+        EXPECT_NE(html.find(part), std::string::npos) << part;
+    for (const char* absent : {"<script", "src=", "href=", "url(", "@import", "PC-09"})
+        EXPECT_EQ(html.find(absent), std::string::npos) << absent;
+}
+
+// The exit code: 0 with no PC failing (stale, behind or unreadable do not
+// count), 1 with any, 2 for bad usage.
+TEST_F(FleetPage, TheExitCodeTellsFailingFromBadUsage) {
+    TempFolder healthy("loader status healthy");
+    Lay(healthy, {{"PC-01.ini", Record("PC-01", "2.0", "current")},
+                  {"PC-02.ini", Record("PC-02", "1.0", "updated", "", DaysAgo(40))},
+                  {"bad.ini", "not a record"}});
+    TempFolder empty("loader status empty");
+    TempFolder unreachable("loader status unreachable");
+    Lay(unreachable,
+        {{"PC-01.ini", Record("PC-01", "2.0", "unreachable", "the package's id cannot be read")}});
+    const std::string missing = elsewhere / "no such folder";
+    const std::string badDays =
+        "loader-pack status: --stale: a whole number of days from 1 to 3650 is needed, not ";
+    const struct {
+        std::string arguments;
+        DWORD code;
+        std::string shown;
+    } cases[] = {
+        {"status " + Quoted(healthy.Path()), 0,
+         "result: 0 of 2 PCs failing, 1 behind, 1 stale, 1 unreadable"},
+        {"status " + Quoted(empty.Path()), 0, "result: 0 of 0 PCs failing"},
+        {"status " + Quoted(unreachable.Path()), 1,
+         "  unreachable (1): the package's id cannot be read"},
+        {"status " + Quoted(missing), 2, "loader-pack status: " + missing + "\\: no such folder"},
+        {"status " + Quoted(healthy.Path()) + " --package " + Quoted(missing), 2,
+         "--package " + missing + "\\: no package options.ini with a verid there"},
+        {"status", 2, "Usage: loader-pack status"},
+        {"status " + Quoted(healthy.Path()) + " --stale 0", 2, badDays + "0"},
+        {"status " + Quoted(healthy.Path()) + " --stale 3651", 2, badDays + "3651"},
+        {"status " + Quoted(healthy.Path()) + " --stale two", 2, badDays + "two"},
+        {"status " + Quoted(healthy.Path()) + " --stale -1", 2, badDays + "-1"},
+        {"status " + Quoted(healthy.Path()) + " --stale 1.5", 2, badDays + "1.5"},
+        {"status " + Quoted(healthy.Path()) + " --stale", 2,
+         "loader-pack status: --stale: 1 required DAYS missing"},
+        {"status " + Quoted(healthy.Path()) + " --html " + Quoted(missing + "\\page.html"), 1,
+         "page.html: the page cannot be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const PackRun run = Pack(c.arguments);
+        EXPECT_EQ(run.exitCode, c.code) << run.output;
+        EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+    }
+    // 3650 days is the longest --stale, and a decimal one.
+    EXPECT_EQ(Pack("status " + Quoted(healthy.Path()) + " --stale 3650").exitCode, 0u);
+    EXPECT_NE(Pack("status " + Quoted(healthy.Path()) + " --stale 010")
+                  .output.find("no start for more than 10 days: 1"),
+              std::string::npos);
+}
+
+} // namespace
