@@ -28,7 +28,7 @@ TEST_F(Doctor, AHealthyInstallPassesEveryCheck) {
                                (install / "options.ini").c_str());
     const PackRun text = Pack("doctor " + Quoted(install.Path()));
     EXPECT_EQ(text.exitCode, 0u) << text.output;
-    EXPECT_NE(text.output.find("ok       run        runs 1 -> 2: 1 files"), std::string::npos)
+    EXPECT_NE(text.output.find("ok       run        runs 1 -> 2: 1 file"), std::string::npos)
         << text.output;
     const PackRun json = Pack("doctor " + Quoted(install.Path()) + " --json");
     EXPECT_EQ(json.exitCode, 0u);
@@ -51,6 +51,8 @@ TEST_F(Doctor, EachBrokenPartIsNamed) {
     } cases[] = {
         {"a misspelt updatepath", "updatepth=" + package.Path() + "\r\nverid=1\r\n", "package",
          "no updatepath"},
+        {"a misspelt key named", "updatepth=" + package.Path() + "\r\nverid=1\r\n", "keys",
+         "updatepth: the key is unknown; updatepath misspelt?"},
         {"a share that is gone", "updatepath=" + package.Path() + "gone\r\nverid=1\r\n", "package",
          "the package id cannot be read"},
         {"an empty publickey", "updatepath=" + package.Path() + "\r\nverid=1\r\npublickey=\r\n",

@@ -10,6 +10,7 @@
 #include "system/PathStrings.h"
 #include "system/ErrorText.h"
 #include "system/SessionInfo.h"
+#include "tools/pack/Lint.h"
 #include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
 #include "update/copy/CopyRules.h"
@@ -51,6 +52,10 @@ struct Diagnosis {
     std::vector<Check> checks;
     int errors = 0;
 };
+
+CString Files(int count) {
+    return std::to_string(count).c_str() + CString(count == 1 ? " file" : " files");
+}
 
 CString Megabytes(unsigned long long bytes) {
     return std::to_string((bytes + 1024 * 1024 - 1) / (1024 * 1024)).c_str();
@@ -135,27 +140,34 @@ Diagnosis Diagnose(const DoctorArguments& arguments) {
         checks.push_back({"run", Verdict::Ok,
                           CString("runs ") + installed.versionId + " -> " +
                               package.settings.versionId + ": " +
-                              std::to_string(plan.report.Count(CopyStep::FileNew) +
-                                             plan.report.Count(CopyStep::FileReplaced))
-                                  .c_str() +
-                              " files, " + Megabytes(plan.bytes) + " MB"});
+                              Files(plan.report.Count(CopyStep::FileNew) +
+                                    plan.report.Count(CopyStep::FileReplaced)) +
+                              ", " + Megabytes(plan.bytes) + " MB"});
     } else {
         checks.push_back({"run", Verdict::Ok, CString(DescribeDecision(decision))});
     }
 
+    // The package there now, due or not: a key that refuses it refuses the next.
     if (!installed.hasPublicKey) {
         checks.push_back({"signature", Verdict::Ok, "not checked (no publickey)"});
-    } else if (runs) {
+    } else {
         const PackageCheck signature = CheckSignedPackage(package, installed, plan.report);
         checks.push_back({"signature", signature.accepted ? Verdict::Ok : Verdict::Error,
                           signature.accepted ? CString("verifies with the installed publickey")
                                              : "refused: " + signature.refusal});
-    } else {
-        checks.push_back({"signature", Verdict::Ok, "checked at the next update"});
     }
 
     CheckWrittenFile(checks, "log", installed.hasLog, installed.log, install);
     CheckWrittenFile(checks, "status", installed.hasStatus, installed.status, install);
+
+    // What lint finds in the settings: a misspelt key reads as missing.
+    for (const Finding& finding : LintInstalledSettings(install)) {
+        if (finding.severity != Severity::Note)
+            checks.push_back(
+                {"keys", finding.severity == Severity::Error ? Verdict::Error : Verdict::Warning,
+                 finding.subject + ": " + finding.problem + "; the launcher " +
+                     finding.consequence});
+    }
 
     const unsigned long long free = FreeMegabytes(install);
     const unsigned long long needed = (plan.bytes + 1024 * 1024 - 1) / (1024 * 1024);
