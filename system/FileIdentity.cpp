@@ -5,15 +5,11 @@
 
 #include <windows.h>
 
-namespace {
-
 CString FullPathOf(const CString& path) {
     char full[MAX_PATH];
     const DWORD length = GetFullPathNameA(path, MAX_PATH, full, nullptr);
     return length > 0 && length < MAX_PATH ? CString(full) : path;
 }
-
-} // namespace
 
 bool ReadFileIdentity(const CString& path, FileIdentity& identity) {
     // No access asked: the identity of a file opened exclusively is read all the same.

@@ -19,6 +19,9 @@ inline bool operator==(const FileIdentity& left, const FileIdentity& right) {
            left.indexLow == right.indexLow;
 }
 
+// The full path the platform makes of path; path itself when it cannot.
+CString FullPathOf(const CString& path);
+
 // Whether two paths name one file: their full paths are equal (compared
 // without regard to ASCII case), or both exist with one identity.
 bool SameFile(const CString& left, const CString& right);

@@ -5,6 +5,7 @@
 // replaced by moving it aside.
 
 #include "system/FileIdentity.h"
+#include "system/FileInfo.h"
 #include "system/Handle.h"
 #include "update/copy/CopyProgress.h"
 #include "update/copy/CopyWalk.h"
@@ -69,7 +70,9 @@ private:
     bool IsRunningLauncher(const CString& destination) const;
 
     CString m_runningLauncher;
+    CString m_launcherFullPath;
     bool m_launcherKnown = false;
+    FileState m_launcherState;
     FileIdentity m_launcherIdentity;
     DiskOptions m_options;
 };
