@@ -16,14 +16,16 @@ namespace {
 
 const unsigned long long kDayTicks = 24ULL * 60 * 60 * 10000000;
 
-// This moment less some days, as a record's last start (in UTC).
+// This moment less some days and a minute, as a record's last start (in UTC):
+// the minute keeps a record of DAYS days more than DAYS days old however
+// soon status reads it, as records carry whole seconds.
 std::string DaysAgo(int days) {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     ULARGE_INTEGER ticks;
     ticks.LowPart = now.dwLowDateTime;
     ticks.HighPart = now.dwHighDateTime;
-    ticks.QuadPart -= kDayTicks * static_cast<unsigned>(days);
+    ticks.QuadPart -= kDayTicks * static_cast<unsigned>(days) + 60ULL * 10000000;
     const FILETIME then{ticks.LowPart, ticks.HighPart};
     SYSTEMTIME utc{};
     FileTimeToSystemTime(&then, &utc);
