@@ -27,6 +27,7 @@ void WriteStatus(void* context) {
     facts.installed = job.check.installedId;
     facts.package = job.check.packageId;
     facts.updatePath = job.check.updatePath;
+    facts.ring = job.check.ring;
     facts.outcome = job.check.outcome;
     facts.reason = job.check.reason;
     WriteStatusRecord(job.launcherFolder, job.check.status, facts);

@@ -1,10 +1,13 @@
 #include "settings/InstalledSettings.h"
 
 #include "settings/Profile.h"
+#include "settings/SettingValues.h"
 #include "settings/SettingsFile.h"
 #include "system/PathStrings.h"
 
 #include <windows.h>
+
+#include <string>
 
 namespace {
 
@@ -46,11 +49,23 @@ InstalledSettings ReadInstalledSettings(const CString& file) {
     settings.hasStatus = keys.Has("status");
     if (settings.hasStatus)
         settings.status = ReadProfileValue(file, "status", "", kTextCapacity);
+    settings.hasRing = keys.Has("ring");
+    if (settings.hasRing)
+        settings.ring = ReadProfileValue(file, "ring", "", kTextCapacity);
+    // A sequence that cannot be read counts as the highest: with it damaged,
+    // no older package may slip in.
+    if (settings.hasPublicKey && keys.Has("sequence") &&
+        !ParseSequence(ReadProfileValue(file, "sequence", "", kTextCapacity), settings.sequence))
+        settings.sequence = ~0ULL;
     return settings;
 }
 
 void WriteInstalledVersionId(const InstalledSettings& settings, const CString& versionId) {
     WriteProfileValue(settings.file, "verid", versionId);
+}
+
+bool WriteInstalledSequence(const InstalledSettings& settings, unsigned long long sequence) {
+    return WriteProfileValue(settings.file, "sequence", std::to_string(sequence).c_str());
 }
 
 void RestoreKeptSettings(const InstalledSettings& kept) {
@@ -61,6 +76,8 @@ void RestoreKeptSettings(const InstalledSettings& kept) {
         WriteProfileValue(kept.file, "log", kept.log);
     if (kept.hasStatus && !keys.Has("status"))
         WriteProfileValue(kept.file, "status", kept.status);
+    if (kept.hasRing && !keys.Has("ring"))
+        WriteProfileValue(kept.file, "ring", kept.ring);
 }
 
 CString SettingsNotAsShipped(const CString& installedFile, const CString& shippedFile) {
@@ -81,7 +98,8 @@ CString SettingsNotAsShipped(const CString& installedFile, const CString& shippe
     for (int i = 0; i < installedKeys.GetSize(); ++i) {
         const CString& key = installedKeys[i];
         const bool kept = lstrcmpiA(key, "verid") == 0 || lstrcmpiA(key, "updatepath") == 0 ||
-                          lstrcmpiA(key, "log") == 0 || lstrcmpiA(key, "status") == 0;
+                          lstrcmpiA(key, "log") == 0 || lstrcmpiA(key, "status") == 0 ||
+                          lstrcmpiA(key, "ring") == 0;
         if (!kept && !shipped.Has(key))
             return "its " + key + " is not in the package's";
     }

@@ -33,12 +33,20 @@ struct InstalledSettings {
     CString updatePathAsWritten;
     bool hasLog = false;
     bool hasStatus = false;
+    // "ring": the rollout ring this PC belongs to; empty when missing.
+    bool hasRing = false;
+    CString ring;
+    // "sequence": with a key, the highest signed sequence applied here; 0
+    // when missing. Only the launcher writes it.
+    unsigned long long sequence = 0;
 };
 
 InstalledSettings ReadInstalledSettings(const CString& file);
 
 // Records the installed "verid"; the outcome is not examined.
 void WriteInstalledVersionId(const InstalledSettings& settings, const CString& versionId);
+// Records the highest signed sequence applied; false when it could not be written.
+bool WriteInstalledSequence(const InstalledSettings& settings, unsigned long long sequence);
 
 // Writes back each key that kept names and the file no longer has: what keeps
 // a launcher reachable and its runs told and seen. A key that the file names itself,

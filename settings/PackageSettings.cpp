@@ -29,6 +29,13 @@ PackageSettings ReadPackageSettings(const CString& updatePath) {
     settings.files = ReadProfileValue(file, "files", kNoValue, kListCapacity);
     settings.dirs = ReadProfileValue(file, "dirs", kNoValue, kListCapacity);
     settings.skipUnchanged = ReadProfileValue(file, "skipunchanged", "", 2) == "1";
+    const ProfileKeys keys(file);
+    settings.hasRings = keys.Has("rings");
+    if (settings.hasRings)
+        settings.rings = ReadProfileValue(file, "rings", "", kListCapacity);
+    settings.hasRollout = keys.Has("rollout");
+    if (settings.hasRollout)
+        settings.rollout = ReadProfileValue(file, "rollout", "", kListCapacity);
     return settings;
 }
 
@@ -43,8 +50,14 @@ bool ReadPackageFolderList(const CString& updatePath, CString& dirs) {
     return true;
 }
 
-CString FormatPackageSettings(const CString& versionId, const CString& files, const CString& dirs,
-                              bool skipUnchanged) {
-    return CString("[") + kSettingsSection + "]\r\nverid=" + versionId + "\r\nfiles=" + files +
-           "\r\ndirs=" + dirs + "\r\n" + (skipUnchanged ? "skipunchanged=1\r\n" : "");
+CString FormatPackageSettings(const PackageSettings& settings) {
+    CString text = CString("[") + kSettingsSection + "]\r\nverid=" + settings.versionId +
+                   "\r\nfiles=" + settings.files + "\r\ndirs=" + settings.dirs + "\r\n";
+    if (settings.skipUnchanged)
+        text += "skipunchanged=1\r\n";
+    if (settings.hasRings)
+        text += "rings=" + settings.rings + "\r\n";
+    if (settings.hasRollout)
+        text += "rollout=" + settings.rollout + "\r\n";
+    return text;
 }

@@ -16,6 +16,12 @@ struct PackageSettings {
     // "skipunchanged" is "1": files whose destination has their size and last
     // write time are left alone.
     bool skipUnchanged = false;
+    // "rings" and "rollout" as written, when the file names them: who takes
+    // the package (update/package/Admission decides).
+    bool hasRings = false;
+    CString rings;
+    bool hasRollout = false;
+    CString rollout;
 };
 
 // The package settings file in updatePath (as InstalledSettings gives it; an
@@ -32,10 +38,9 @@ CString ReadPackageVersionId(const CString& updatePath);
 // cannot be found, and dirs is then left alone.
 bool ReadPackageFolderList(const CString& updatePath, CString& dirs);
 
-// The text of a package settings file that names versionId and its lists,
-// and "skipunchanged=1" when skipUnchanged.
-CString FormatPackageSettings(const CString& versionId, const CString& files, const CString& dirs,
-                              bool skipUnchanged = false);
+// The text of a package settings file that names the id and the lists of
+// settings, "skipunchanged=1" when it is on, and the rings and rollout it has.
+CString FormatPackageSettings(const PackageSettings& settings);
 
 // The package settings file in updatePath.
 CString PackageSettingsPath(const CString& updatePath);

@@ -6,10 +6,10 @@ const char kSettingsFileName[] = "options.ini";
 const char kSettingsSection[] = "update";
 const char kNoValue[] = "none";
 
-const char* const kInstalledKeys[] = {"updatepath", "verid", "publickey",
-                                      "product",    "log",   "status"};
+const char* const kInstalledKeys[] = {"updatepath", "verid", "publickey", "product",
+                                      "log",        "status", "ring",     "sequence"};
 const int kInstalledKeyCount = static_cast<int>(sizeof(kInstalledKeys) / sizeof(kInstalledKeys[0]));
-const char* const kPackageKeys[] = {"verid", "files", "dirs", "skipunchanged"};
+const char* const kPackageKeys[] = {"verid", "files", "dirs", "skipunchanged", "rings", "rollout"};
 const int kPackageKeyCount = static_cast<int>(sizeof(kPackageKeys) / sizeof(kPackageKeys[0]));
 
 RawSetting ReadRawSetting(const CString& file, const char* key) {

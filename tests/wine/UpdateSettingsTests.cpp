@@ -236,14 +236,41 @@ TEST_F(UpdateSettings, APackageSettingsFileIsFoundOnlyWhereItCanBeSeen) {
 }
 
 TEST_F(UpdateSettings, APublishedSettingsFileReadsBackAsWritten) {
-    ASSERT_TRUE(WriteFileText(package / "options.ini",
-                              std::string(FormatPackageSettings("2.1", "2.1\\*", ""))));
-    const PackageSettings read = ReadPackageSettings(package.Path().c_str());
-    EXPECT_TRUE(read.found);
-    EXPECT_STREQ(read.versionId, "2.1");
-    EXPECT_STREQ(read.files, "2.1\\*");
-    EXPECT_STREQ(read.dirs, "");
-    EXPECT_FALSE(read.skipUnchanged);
+    const struct {
+        bool skipUnchanged;
+        bool hasRings;
+        const char* rings;
+        bool hasRollout;
+        const char* rollout;
+    } cases[] = {
+        {false, false, "", false, ""},
+        {true, true, "pilot;IT", true, "25"},
+        {false, true, "", true, "abc"}, // kept as written: the launcher judges them
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rings);
+        PackageSettings written;
+        written.versionId = "2.1";
+        written.files = "2.1\\*";
+        written.dirs = "";
+        written.skipUnchanged = c.skipUnchanged;
+        written.hasRings = c.hasRings;
+        written.rings = c.rings;
+        written.hasRollout = c.hasRollout;
+        written.rollout = c.rollout;
+        ASSERT_TRUE(WriteFileText(package / "options.ini",
+                                  std::string(FormatPackageSettings(written))));
+        const PackageSettings read = ReadPackageSettings(package.Path().c_str());
+        EXPECT_TRUE(read.found);
+        EXPECT_STREQ(read.versionId, "2.1");
+        EXPECT_STREQ(read.files, "2.1\\*");
+        EXPECT_STREQ(read.dirs, "");
+        EXPECT_EQ(read.skipUnchanged, c.skipUnchanged);
+        EXPECT_EQ(read.hasRings, c.hasRings);
+        EXPECT_STREQ(read.rings, c.rings);
+        EXPECT_EQ(read.hasRollout, c.hasRollout);
+        EXPECT_STREQ(read.rollout, c.rollout);
+    }
 }
 
 TEST_F(UpdateSettings, RawSettingsTellMissingFromEmptyAndKeepLongValues) {

@@ -31,7 +31,15 @@ protected:
     void RunAndExpectLaunch() {
         DeleteFileA(record.c_str());
         EXPECT_EQ(RunLoader(kArguments), 0u);
-        EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " " + kArguments);
+        const std::string commandLine = ProbeRecord()["commandline"];
+        EXPECT_EQ(commandLine, QuotedProgram() + " " + kArguments);
+        if (commandLine.empty()) {
+            // Tells a launcher that ended before its program from one that never
+            // started it.
+            Sleep(2000);
+            ADD_FAILURE() << "two seconds later the probe record holds \""
+                          << ReadFileText(record) << "\"";
+        }
     }
 
     // The package's files, as they should arrive in the install folder.
@@ -227,7 +235,10 @@ TEST_F(SelfUpdate, TheLauncherReplacesItsOwnFileAndTheOldOneGoesAtTheNextStart) 
     WritePackageSettings("verid=2\r\nfiles=MyApp.exe;a.txt\r\ndirs=");
     WriteInstalledSettings(package.Path(), "1");
 
-    RunAndExpectLaunch();
+    {
+        SCOPED_TRACE("the start that replaces the launcher");
+        RunAndExpectLaunch();
+    }
     EXPECT_EQ(InstalledVersionId(), "2") << "the run was not complete";
     EXPECT_TRUE(ReadFileText(install / "MyApp.exe") == newLauncher) << "the launcher stayed";
     EXPECT_EQ(ReadFileText(install / "a.txt"), "a.txt");
@@ -241,7 +252,10 @@ TEST_F(SelfUpdate, TheLauncherReplacesItsOwnFileAndTheOldOneGoesAtTheNextStart) 
     EXPECT_EQ(aside, 1) << "the old launcher was not moved aside";
 
     // The new launcher starts the program and removes the old one.
-    RunAndExpectLaunch();
+    {
+        SCOPED_TRACE("the new launcher's first start");
+        RunAndExpectLaunch();
+    }
     EXPECT_EQ(Installed(), (Tree{{"a.txt", "a.txt"}}));
     EXPECT_TRUE(ReadFileText(install / "MyApp.exe") == newLauncher);
 }

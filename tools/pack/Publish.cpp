@@ -482,7 +482,11 @@ Failure PlaceVersion(const CString& source, const Release& release,
                            DifferenceLines(published.differences)};
     }
     const CString settingsFile = PackageSettingsPath(update);
-    const CString settings = FormatPackageSettings(id, id + "\\*", "", arguments.skipUnchanged);
+    PackageSettings shipped;
+    shipped.versionId = id;
+    shipped.files = id + "\\*";
+    shipped.skipUnchanged = arguments.skipUnchanged;
+    const CString settings = FormatPackageSettings(shipped);
     CString current;
     published.already = written.versionFolder.IsEmpty() &&
                         ReadWholeFile(settingsFile, 64 * 1024, current) && current == settings;

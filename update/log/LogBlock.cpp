@@ -81,6 +81,11 @@ CString Outcome(const LogHeader& header, const RunVerdict& verdict) {
         reasons +=
             "the package changed during the run (its id is now " + verdict.packageIdAfter + ")";
     }
+    if (!verdict.unrecorded.IsEmpty()) {
+        if (!reasons.IsEmpty())
+            reasons += "; ";
+        reasons += verdict.unrecorded;
+    }
     return "left for the next start: " + reasons;
 }
 

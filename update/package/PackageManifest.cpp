@@ -1,5 +1,6 @@
 #include "update/package/PackageManifest.h"
 
+#include "settings/SettingValues.h"
 #include "system/PathStrings.h"
 
 #include <cstdlib>
@@ -65,10 +66,20 @@ bool ParseFileLine(const CString& value, PackageManifest& manifest) {
         return false;
     const std::string key = name.substr(1, equals - 1);
     const std::string setting = name.substr(equals + 1);
-    if (key == "skipunchanged")
+    if (key == "skipunchanged") {
         manifest.skipUnchanged = setting == "1";
-    else if (key == "product")
+    } else if (key == "product") {
         manifest.product = setting.c_str();
+    } else if (key == "rings") {
+        manifest.hasRings = true;
+        manifest.rings = setting.c_str();
+    } else if (key == "rollout") {
+        manifest.hasRollout = true;
+        manifest.rollout = setting.c_str();
+    } else if (key == "sequence") {
+        // A sequence that cannot be read would let a package pass as the oldest.
+        return ParseSequence(setting.c_str(), manifest.sequence);
+    }
     return true;
 }
 
@@ -94,6 +105,13 @@ CString FormatManifest(const PackageManifest& manifest) {
         text += CString(kSettingLinePrefix) + "skipunchanged=1\r\n";
     if (!manifest.product.IsEmpty())
         text += CString(kSettingLinePrefix) + "product=" + manifest.product + "\r\n";
+    if (manifest.hasRings)
+        text += CString(kSettingLinePrefix) + "rings=" + manifest.rings + "\r\n";
+    if (manifest.hasRollout)
+        text += CString(kSettingLinePrefix) + "rollout=" + manifest.rollout + "\r\n";
+    if (manifest.sequence != 0)
+        text += CString(kSettingLinePrefix) + "sequence=" + FormatSequence(manifest.sequence) +
+                "\r\n";
     for (const auto& entry : manifest.entries) {
         text += "file=" + CString(std::to_string(entry.second.size).c_str()) + " " +
                 entry.second.sha256 + " " + entry.second.name + "\r\n";

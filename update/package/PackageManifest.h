@@ -31,6 +31,15 @@ struct PackageManifest {
     bool skipUnchanged = false;
     // "|product=NAME": the product the package was signed for; empty: none.
     CString product;
+    // "|rings=..." and "|rollout=...": who takes the package, as its
+    // options.ini must name them.
+    bool hasRings = false;
+    CString rings;
+    bool hasRollout = false;
+    CString rollout;
+    // "|sequence=N": raised by every publication to the update folder, so a
+    // launcher can refuse an older one put back; 0 for none.
+    unsigned long long sequence = 0;
     // By relative name, compared without regard to ASCII case as the file
     // system compares names.
     std::map<std::string, ManifestFile> entries;

@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+const char kOlderThanApplied[] = "older than a package already applied";
+
 namespace {
 
 // A signature file is small; a larger one is not one.
@@ -56,6 +58,12 @@ CString SettingsRefusal(const Package& package, const PackageManifest& manifest,
         return "the package's lists differ from the signed ones";
     if (manifest.skipUnchanged != package.settings.skipUnchanged)
         return "the package's skipunchanged differs from the signed one";
+    if (manifest.hasRings != package.settings.hasRings ||
+        !(manifest.rings == package.settings.rings))
+        return "the package's rings differ from the signed ones";
+    if (manifest.hasRollout != package.settings.hasRollout ||
+        !(manifest.rollout == package.settings.rollout))
+        return "the package's rollout differs from the signed one";
     for (const CStringArray* list : {&package.files, &package.dirs}) {
         for (int i = 0; i < list->GetSize(); ++i) {
             if (HasRelativeStep((*list)[i]))
@@ -125,6 +133,9 @@ PackageCheck CheckSignedPackage(const Package& package, const InstalledSettings&
     const CString settingsRefusal = SettingsRefusal(package, check.manifest, installed.product);
     if (!settingsRefusal.IsEmpty())
         return Refused(settingsRefusal);
+    // A genuine but older publication put back on the share: a downgrade.
+    if (check.manifest.sequence < installed.sequence)
+        return Refused(kOlderThanApplied);
     for (const CopyEvent& event : plannedWalk.Events()) {
         if (!IsCopied(event))
             continue;

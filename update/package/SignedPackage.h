@@ -15,6 +15,9 @@
 #include <set>
 #include <string>
 
+// The refusal of a package whose sequence is below the one the install applied.
+extern const char kOlderThanApplied[];
+
 struct PackageCheck {
     bool accepted = false;
     CString refusal; // why the package is not applied

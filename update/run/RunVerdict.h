@@ -10,6 +10,8 @@ struct RunVerdict {
     bool packageChanged = false; // the package's id differs after the run
     CString packageIdAfter;
     CString refusal; // why the package was not applied at all; empty when it was
+    // Why a run that copied everything could not be recorded; empty when it could.
+    CString unrecorded;
 };
 
 // A run is complete when the package was not refused, no step failed and

@@ -5,7 +5,9 @@
 #include "system/SessionInfo.h"
 #include "update/copy/DiskActions.h"
 #include "update/log/LogFile.h"
+#include "update/package/Admission.h"
 #include "update/package/Package.h"
+#include "update/package/RolloutBucket.h"
 #include "update/run/RunVerdict.h"
 #include "update/run/UpdateRun.h"
 
@@ -38,7 +40,7 @@ CString PendingReason(const CopyReport& report, const RunVerdict& verdict) {
     }
     if (verdict.packageChanged)
         return "the package changed during the run (its id is now " + verdict.packageIdAfter + ")";
-    return CString();
+    return verdict.unrecorded;
 }
 
 } // namespace
@@ -52,6 +54,7 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
     UpdateCheckResult result;
     result.installedId = installed.versionId;
     result.updatePath = installed.updatePath;
+    result.ring = installed.ring;
     result.status = installed.status;
     const Package package = ReadPackage(installed.updatePath);
     result.packageId = package.settings.found ? package.settings.versionId : CString(kNoValue);
@@ -67,6 +70,18 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
         return result;
     case UpdateDecision::Runs:
         break;
+    }
+
+    // Not every PC takes every package: one outside its rings or rollout keeps
+    // its version, with no box, until the publisher widens them.
+    const Admission admission = Admit(
+        package.settings, installed.ring,
+        package.settings.hasRollout ? RolloutBucket(ComputerName(), package.settings.versionId)
+                                    : -1);
+    if (!admission.admitted) {
+        result.outcome = StatusOutcome::Waiting;
+        result.reason = admission.reason;
+        return result;
     }
 
     LogHeader header;
@@ -93,7 +108,14 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
     // next start, and with the rest in place it then finishes. The id recorded
     // is the one the run was decided, checked and copied for.
     const CString& packageId = run.packageId;
-    const RunVerdict verdict = JudgeRun(packageId, run.report, run.packageIdAfter, run.refusal);
+    RunVerdict verdict = JudgeRun(packageId, run.report, run.packageIdAfter, run.refusal);
+    // The sequence goes first: an id recorded without it would let an older
+    // package that was signed before it slip in again.
+    if (verdict.complete && installed.hasPublicKey && run.sequence > installed.sequence &&
+        !WriteInstalledSequence(run.installedAfter, run.sequence)) {
+        verdict.complete = false;
+        verdict.unrecorded = "the sequence could not be recorded in " + installed.file;
+    }
     if (verdict.complete)
         WriteInstalledVersionId(run.installedAfter, packageId);
 

@@ -13,6 +13,7 @@ struct UpdateCheckResult {
     CString installedId; // after this start
     CString packageId;   // as seen, or "none"
     CString updatePath;
+    CString ring;   // the PC's ring, as installed
     CString status; // the "status" setting as this start leaves it
 };
 

@@ -72,6 +72,7 @@ void CopyPackage(CopyJob& job) {
             return;
         }
         result.packageId = check.manifest.versionId;
+        result.sequence = check.manifest.sequence;
     }
     const SignedFiles signedFiles(package.updatePath, check);
     if (checked)

@@ -15,6 +15,8 @@ struct UpdateRunResult {
     CopyReport report;      // every step of the copy
     CString packageIdAfter; // the package's id, read again after the copy
     CString refusal;        // why the package was not applied at all, if it was not
+    // With a public key, the checked package's sequence: recorded with its id.
+    unsigned long long sequence = 0;
     // The installed settings as the run leaves them: read again when the
     // package replaced their file.
     InstalledSettings installedAfter;

@@ -16,6 +16,7 @@ const struct {
     {StatusOutcome::Current, "current"},         {StatusOutcome::Updated, "updated"},
     {StatusOutcome::Pending, "pending"},         {StatusOutcome::Refused, "refused"},
     {StatusOutcome::Unreachable, "unreachable"}, {StatusOutcome::NotWritable, "not-writable"},
+    {StatusOutcome::Waiting, "waiting"},
 };
 
 CString OneLine(const CString& value) {
@@ -63,6 +64,7 @@ bool SameState(const StatusRecord& left, const StatusRecord& right) {
            left.launcher == right.launcher && left.launcherVersion == right.launcherVersion &&
            left.windows == right.windows && left.installed == right.installed &&
            left.package == right.package && left.updatePath == right.updatePath &&
+           left.ring == right.ring &&
            left.outcome == right.outcome && OneLine(left.reason) == OneLine(right.reason) &&
            left.failures == right.failures;
 }
@@ -97,6 +99,7 @@ CString FormatStatusRecord(const StatusRecord& record) {
     AddLine(text, "installed", record.installed);
     AddLine(text, "package", record.package);
     AddLine(text, "updatepath", record.updatePath);
+    AddLine(text, "ring", record.ring);
     AddLine(text, "outcome", OutcomeName(record.outcome));
     AddLine(text, "reason", record.reason);
     AddLine(text, "failures", Number(record.failures));
@@ -149,6 +152,8 @@ bool ParseStatusRecord(const CString& content, StatusRecord& record) {
             record.package = value;
         else if (key == "updatepath")
             record.updatePath = value;
+        else if (key == "ring")
+            record.ring = value;
         else if (key == "outcome")
             sawOutcome = OutcomeNamed(value, record.outcome);
         else if (key == "reason")

@@ -14,8 +14,10 @@ enum class StatusOutcome {
     Refused,     // the package did not verify against the installed key
     Unreachable, // the package's id could not be read
     NotWritable, // the install folder cannot be written by this user
+    Waiting,     // the package's rings or rollout do not admit this PC yet
 };
-// "current", "updated", "pending", "refused", "unreachable", "not-writable".
+// "current", "updated", "pending", "refused", "unreachable", "not-writable",
+// "waiting".
 const char* OutcomeName(StatusOutcome outcome);
 // False for a name that is none of them.
 bool OutcomeNamed(const CString& name, StatusOutcome& outcome);
@@ -29,6 +31,7 @@ struct StatusRecord {
     CString installed;
     CString package; // the package's id as seen, or "none"
     CString updatePath;
+    CString ring; // the PC's "ring"; empty when it names none
     StatusOutcome outcome = StatusOutcome::Current;
     CString reason;   // one line; empty but for the failing outcomes
     int failures = 0; // runs in a row that did not complete for this package id
