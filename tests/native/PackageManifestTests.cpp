@@ -45,14 +45,21 @@ TEST(PackageManifest, SignedSettingsReadBackAndUnknownOnesPassOver) {
     PackageManifest manifest = Sample();
     manifest.skipUnchanged = true;
     manifest.product = "Ledger Pro";
+    manifest.hasRings = true;
+    manifest.rings = "pilot; IT";
+    manifest.hasRollout = true;
+    manifest.rollout = "25";
+    manifest.sequence = 123456789012345678ULL;
     const std::string zeros(64, '0');
     const std::string text = FormatManifest(manifest).GetString();
-    EXPECT_NE(text.find("dirs=\r\nfile=0 " + zeros + " |skipunchanged=1\r\nfile=0 " + zeros +
-                        " |product=Ledger Pro\r\nfile=12 "),
+    const std::string line = "\r\nfile=0 " + zeros + " |";
+    EXPECT_NE(text.find("dirs=" + line + "skipunchanged=1" + line + "product=Ledger Pro" + line +
+                        "rings=pilot; IT" + line + "rollout=25" + line +
+                        "sequence=123456789012345678\r\nfile=12 "),
               std::string::npos)
         << text;
 
-    const std::string later = text + "file=0 " + zeros + " |rollout=5\r\n";
+    const std::string later = text + "file=0 " + zeros + " |channel=beta\r\n";
     PackageManifest read;
     CString signedText;
     CString signature;
@@ -60,12 +67,28 @@ TEST(PackageManifest, SignedSettingsReadBackAndUnknownOnesPassOver) {
                                    signature));
     EXPECT_TRUE(read.skipUnchanged);
     EXPECT_STREQ(read.product, "Ledger Pro");
+    EXPECT_TRUE(read.hasRings);
+    EXPECT_STREQ(read.rings, "pilot; IT");
+    EXPECT_TRUE(read.hasRollout);
+    EXPECT_STREQ(read.rollout, "25");
+    EXPECT_EQ(read.sequence, 123456789012345678ULL);
     EXPECT_EQ(read.entries.size(), 2u) << "settings are no files";
+
+    // An empty list of rings is still one the package was signed with.
+    manifest = Sample();
+    manifest.hasRings = true;
+    ASSERT_TRUE(ParseSignatureFile(FormatSignatureFile(FormatManifest(manifest), "c2ln"), read,
+                                   signedText, signature));
+    EXPECT_TRUE(read.hasRings);
+    EXPECT_STREQ(read.rings, "");
 
     ASSERT_TRUE(ParseSignatureFile(FormatSignatureFile(FormatManifest(Sample()), "c2ln"), read,
                                    signedText, signature));
     EXPECT_FALSE(read.skipUnchanged);
     EXPECT_STREQ(read.product, "");
+    EXPECT_FALSE(read.hasRings);
+    EXPECT_FALSE(read.hasRollout);
+    EXPECT_EQ(read.sequence, 0u);
 }
 
 TEST(PackageManifest, AFileThatIsNotASignatureFileIsRefused) {
@@ -86,6 +109,11 @@ TEST(PackageManifest, AFileThatIsNotASignatureFileIsRefused) {
         {"no name", text + "file=1 " + hash + "\r\nsignature=x\r\n"},
         {"an unknown line", text + "extra=1\r\nsignature=x\r\n"},
         {"a setting without a value", text + "file=0 " + hash + " |product\r\nsignature=x\r\n"},
+        // Read as 0, it would pass for the oldest package of all.
+        {"a sequence that is no number",
+         text + "file=0 " + hash + " |sequence=7x\r\nsignature=x\r\n"},
+        {"a sequence beyond 18 digits",
+         text + "file=0 " + hash + " |sequence=1234567890123456789\r\nsignature=x\r\n"},
     };
     for (const auto& c : cases) {
         PackageManifest manifest;

@@ -41,6 +41,12 @@ TEST(StatusRecord, ReadsBackAsWrittenOnOneLinePerKey) {
     EXPECT_EQ(read.failures, 3);
     EXPECT_EQ(read.freeMb, 51200u);
     EXPECT_STREQ(read.updatePath, "\\\\server\\updates\\");
+
+    record.outcome = StatusOutcome::Waiting;
+    record.ring = "pilot";
+    ASSERT_TRUE(ParseStatusRecord(FormatStatusRecord(record), read));
+    EXPECT_EQ(read.outcome, StatusOutcome::Waiting);
+    EXPECT_STREQ(read.ring, "pilot");
 }
 
 TEST(StatusRecord, WhatIsNoRecord) {
@@ -89,6 +95,7 @@ TEST(StatusRecord, WrittenWhenSomethingChangesOrOnceADay) {
          true},
         {"the installed id", [](StatusRecord& r) { r.installed = "3"; }, started + hour, true},
         {"the user", [](StatusRecord& r) { r.user = "bob"; }, started + hour, true},
+        {"the ring", [](StatusRecord& r) { r.ring = "pilot"; }, started + hour, true},
         {"a clock set back by days", [](StatusRecord&) {}, started - 3 * 24 * hour, true},
     };
     for (const auto& c : cases) {
