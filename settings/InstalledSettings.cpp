@@ -52,11 +52,10 @@ InstalledSettings ReadInstalledSettings(const CString& file) {
     settings.hasRing = keys.Has("ring");
     if (settings.hasRing)
         settings.ring = ReadProfileValue(file, "ring", "", kTextCapacity);
-    // A sequence that cannot be read counts as the highest: with it damaged,
-    // no older package may slip in.
+    // With it damaged, no older package may slip in: it refuses them all.
     if (settings.hasPublicKey && keys.Has("sequence") &&
         !ParseSequence(ReadProfileValue(file, "sequence", "", kTextCapacity), settings.sequence))
-        settings.sequence = ~0ULL;
+        settings.sequence = kUnreadableSequence;
     return settings;
 }
 

@@ -7,6 +7,9 @@
 // The installed settings file of a launcher in launcherFolder.
 CString InstalledSettingsPath(const CString& launcherFolder);
 
+// A "sequence" that cannot be read: no package can be known to be newer.
+constexpr unsigned long long kUnreadableSequence = ~0ULL;
+
 struct InstalledSettings {
     CString file; // where they were read from, and are written to
     // "updatepath", ending in a backslash when not empty; empty when missing.
@@ -37,7 +40,8 @@ struct InstalledSettings {
     bool hasRing = false;
     CString ring;
     // "sequence": with a key, the highest signed sequence applied here; 0
-    // when missing. Only the launcher writes it.
+    // when missing, kUnreadableSequence when it is no sequence. Only the
+    // launcher writes it.
     unsigned long long sequence = 0;
 };
 

@@ -13,9 +13,9 @@ TEST(SettingValues, RolloutsSequencesAndRingListsReadAsWritten) {
         bool valid;
         int percent;
     } rollouts[] = {
-        {"0", true, 0},    {"100", true, 100}, {"007", true, 7},  {"101", false, 0},
-        {"", false, 0},    {"-1", false, 0},   {"5%", false, 0},  {"5.0", false, 0},
-        {"+5", false, 0},  {" 5", false, 0},   {"99999999999", false, 0},
+        {"0", true, 0},   {"100", true, 100}, {"007", true, 7},          {"101", false, 0},
+        {"", false, 0},   {"-1", false, 0},   {"5%", false, 0},          {"5.0", false, 0},
+        {"+5", false, 0}, {" 5", false, 0},   {"99999999999", false, 0},
     };
     for (const auto& c : rollouts) {
         int percent = -1;
@@ -46,8 +46,8 @@ TEST(Admission, BucketsComeFromTheFirstTwoDigestBytes) {
         unsigned char first;
         unsigned char second;
         int bucket;
-    } digests[] = {{0x00, 0x00, 0}, {0x00, 0x63, 99}, {0x00, 0x64, 0}, {0x01, 0x00, 56},
-                   {0xFF, 0xFF, 35}};
+    } digests[] = {
+        {0x00, 0x00, 0}, {0x00, 0x63, 99}, {0x00, 0x64, 0}, {0x01, 0x00, 56}, {0xFF, 0xFF, 35}};
     for (const auto& d : digests) {
         const unsigned char digest[32] = {d.first, d.second, 0xAB};
         EXPECT_EQ(BucketOfDigest(digest), d.bucket) << int(d.first) << "," << int(d.second);

@@ -32,17 +32,6 @@ protected:
 
     std::map<std::string, std::string> Status() const { return ReadRecord(RecordPath()); }
 
-    // Starts the launcher and watches for the update box until it ends.
-    bool RunWatchingForTheBox(const std::string& arguments) {
-        DeleteFileA(record.c_str());
-        HANDLE loader = StartLoader(arguments);
-        bool seen = false;
-        while (WaitForSingleObject(loader, 10) == WAIT_TIMEOUT)
-            seen = seen || FindWindowA(nullptr, "Automated update") != nullptr;
-        FinishLoader(loader);
-        return seen;
-    }
-
     bool MakeInstallReadOnly() {
         m_readOnly = RunUnix("/bin/chmod a-w", install.Path(), "", [&] {
             const std::string probe = install / "probe.tmp";

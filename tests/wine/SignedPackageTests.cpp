@@ -58,25 +58,38 @@ protected:
         std::string dirs;
         bool skipUnchanged = false;
         std::string product;
+        std::string verid = "2"; // also the folder whose files are signed
+        const char* rings = nullptr;
+        const char* rollout = nullptr;
+        unsigned long long sequence = 0;
     };
 
     // Signs the package folder as it stands with the publisher's key: its
-    // options.ini written from what, every file below 2\ hashed.
+    // options.ini written from what, every file below its version folder hashed.
     void Sign(const Signed& what) {
-        WritePackageSettings("verid=2\r\nfiles=" + what.files + "\r\ndirs=" + what.dirs +
-                             (what.skipUnchanged ? "\r\nskipunchanged=1" : "") + "\r\n");
+        WritePackageSettings(
+            "verid=" + what.verid + "\r\nfiles=" + what.files + "\r\ndirs=" + what.dirs +
+            (what.skipUnchanged ? "\r\nskipunchanged=1" : "") +
+            (what.rings ? "\r\nrings=" + std::string(what.rings) : "") +
+            (what.rollout ? "\r\nrollout=" + std::string(what.rollout) : "") + "\r\n");
         PackageManifest manifest;
-        manifest.versionId = "2";
+        manifest.versionId = what.verid.c_str();
         manifest.files = what.files.c_str();
         manifest.dirs = what.dirs.c_str();
         manifest.skipUnchanged = what.skipUnchanged;
         manifest.product = what.product.c_str();
-        for (const auto& entry : Snapshot(package / "2\\")) {
+        manifest.hasRings = what.rings != nullptr;
+        manifest.rings = what.rings ? what.rings : "";
+        manifest.hasRollout = what.rollout != nullptr;
+        manifest.rollout = what.rollout ? what.rollout : "";
+        manifest.sequence = what.sequence;
+        const std::string folder = what.verid + "\\";
+        for (const auto& entry : Snapshot(package / folder)) {
             if (entry.second == "<dir>")
                 continue;
             FileContent content;
-            ASSERT_TRUE(ReadFileContent((package / ("2\\" + entry.first)).c_str(), content));
-            manifest.Add(("2\\" + entry.first).c_str(), {"", content.size, content.sha256});
+            ASSERT_TRUE(ReadFileContent((package / (folder + entry.first)).c_str(), content));
+            manifest.Add((folder + entry.first).c_str(), {"", content.size, content.sha256});
         }
         const std::string keyText = ReadFileText(keys / "publisher.key");
         Bytes privateKey;
@@ -220,6 +233,30 @@ TEST_F(SignedPackage, APackageNotAsSignedIsRefusedWhole) {
          },
          [] {}, "publickey=" + publicKeys[0] + "\r\nproduct=Ledger\r\n",
          "the package is signed for Payroll, the install is Ledger"},
+        {"the rollout widened on the share",
+         [&] {
+             Sign({"2\\*", "", false, "", "2", nullptr, "0"});
+         },
+         [&] { setting("rollout", "100"); }, "",
+         "the package's rollout differs from the signed one"},
+        {"the rings dropped on the share",
+         [&] {
+             Sign({"2\\*", "", false, "", "2", "pilot"});
+         },
+         [&] { setting("rings", nullptr); }, "", "the package's rings differ from the signed ones"},
+        // A genuine package put back after a newer one was applied.
+        {"a replayed older package",
+         [&] {
+             Sign({"2\\*", "", false, "", "2", nullptr, nullptr, 3});
+         },
+         [] {}, "publickey=" + publicKeys[0] + "\r\nsequence=5\r\n",
+         "older than a package already applied"},
+        {"a package signed before sequences", publish, [] {},
+         "publickey=" + publicKeys[0] + "\r\nsequence=5\r\n",
+         "older than a package already applied"},
+        {"a damaged installed sequence", publish, [] {},
+         "publickey=" + publicKeys[0] + "\r\nsequence=5x\r\n",
+         "the installed sequence is not a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,6 +278,41 @@ TEST_F(SignedPackage, APackageNotAsSignedIsRefusedWhole) {
         EXPECT_NE(LastOutcome().find(c.why), std::string::npos) << LastOutcome();
         // The huge file goes before anything reads the package whole.
         DeleteFileA((package / "2\\readme.txt").c_str());
+    }
+}
+
+// A signed run records the highest sequence it applied, before the id, and
+// the sequence never goes down: an equal one from another publication
+// applies, a higher one raises it.
+TEST_F(SignedPackage, TheSequenceAppliedIsRecordedAndNeverGoesDown) {
+    const struct {
+        const char* verid;
+        unsigned long long sequence;
+        const char* installedAfter;
+        const char* sequenceAfter;
+    } starts[] = {
+        {"2", 5, "2", "5"}, {"3", 4, "2", "5"}, // refused
+        {"3", 5, "3", "5"}, {"4", 0, "3", "5"}, // refused
+        {"4", 9, "4", "9"},
+    };
+    InstallWithKey();
+    for (const auto& s : starts) {
+        SCOPED_TRACE(std::string(s.verid) + " " + std::to_string(s.sequence));
+        ClearPackage();
+        CopyOfTheRelease(package / s.verid);
+        Signed what;
+        what.verid = s.verid;
+        what.files = std::string(s.verid) + "\\*";
+        what.sequence = s.sequence;
+        Sign(what);
+        DeleteFileA(record.c_str());
+        EXPECT_EQ(RunLoader("sequence"), 0u);
+        EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " sequence");
+        EXPECT_EQ(InstalledVersionId(), s.installedAfter) << LastOutcome();
+        char value[64] = "";
+        GetPrivateProfileStringA("update", "sequence", "<missing>", value, sizeof(value),
+                                 (install / "options.ini").c_str());
+        EXPECT_STREQ(value, s.sequenceAfter);
     }
 }
 

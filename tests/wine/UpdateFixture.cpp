@@ -84,6 +84,16 @@ std::map<std::string, std::string> UpdateFixture::ProbeRecord() const {
     return ReadRecord(record);
 }
 
+bool UpdateFixture::RunWatchingForTheBox(const std::string& arguments) {
+    DeleteFileA(record.c_str());
+    HANDLE loader = StartLoader(arguments);
+    bool seen = false;
+    while (WaitForSingleObject(loader, 10) == WAIT_TIMEOUT)
+        seen = seen || FindWindowA(nullptr, "Automated update") != nullptr;
+    FinishLoader(loader);
+    return seen;
+}
+
 Tree UpdateFixture::Installed() const {
     Tree entries = Snapshot(install.Path());
     for (const std::string& own :

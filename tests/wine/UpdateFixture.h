@@ -42,6 +42,9 @@ protected:
     DWORD RunLoader(const std::string& arguments, WORD show = SW_SHOWNORMAL) const;
 
     std::map<std::string, std::string> ProbeRecord() const;
+    // Starts the launcher and watches for the update box until it ends;
+    // whether the box showed.
+    bool RunWatchingForTheBox(const std::string& arguments);
     std::string QuotedProgram() const { return "\"" + install.Path() + "_prog.exe\""; }
 
     // The install folder's content less the launcher's own three files.

@@ -21,11 +21,10 @@ Admission Admit(const PackageSettings& package, const CString& ring, int bucket)
     if (package.hasRings && SplitRings(package.rings).GetSize() > 0 &&
         !RingsName(package.rings, ring)) {
         admission.admitted = false;
-        admission.reason = ring.IsEmpty()
-                               ? "this PC names no ring, the package is for the rings " +
-                                     package.rings
-                               : "the ring " + ring + " is not among the package's rings " +
-                                     package.rings;
+        admission.reason =
+            ring.IsEmpty()
+                ? "this PC names no ring, the package is for the rings " + package.rings
+                : "the ring " + ring + " is not among the package's rings " + package.rings;
         return admission;
     }
     if (!package.hasRollout)

@@ -110,8 +110,8 @@ CString FormatManifest(const PackageManifest& manifest) {
     if (manifest.hasRollout)
         text += CString(kSettingLinePrefix) + "rollout=" + manifest.rollout + "\r\n";
     if (manifest.sequence != 0)
-        text += CString(kSettingLinePrefix) + "sequence=" + FormatSequence(manifest.sequence) +
-                "\r\n";
+        text +=
+            CString(kSettingLinePrefix) + "sequence=" + FormatSequence(manifest.sequence) + "\r\n";
     for (const auto& entry : manifest.entries) {
         text += "file=" + CString(std::to_string(entry.second.size).c_str()) + " " +
                 entry.second.sha256 + " " + entry.second.name + "\r\n";

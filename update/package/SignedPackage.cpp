@@ -133,6 +133,9 @@ PackageCheck CheckSignedPackage(const Package& package, const InstalledSettings&
     const CString settingsRefusal = SettingsRefusal(package, check.manifest, installed.product);
     if (!settingsRefusal.IsEmpty())
         return Refused(settingsRefusal);
+    if (installed.sequence == kUnreadableSequence)
+        return Refused("the installed sequence is not a number, so no package can be known to be "
+                       "newer");
     // A genuine but older publication put back on the share: a downgrade.
     if (check.manifest.sequence < installed.sequence)
         return Refused(kOlderThanApplied);

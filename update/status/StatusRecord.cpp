@@ -64,9 +64,8 @@ bool SameState(const StatusRecord& left, const StatusRecord& right) {
            left.launcher == right.launcher && left.launcherVersion == right.launcherVersion &&
            left.windows == right.windows && left.installed == right.installed &&
            left.package == right.package && left.updatePath == right.updatePath &&
-           left.ring == right.ring &&
-           left.outcome == right.outcome && OneLine(left.reason) == OneLine(right.reason) &&
-           left.failures == right.failures;
+           left.ring == right.ring && left.outcome == right.outcome &&
+           OneLine(left.reason) == OneLine(right.reason) && left.failures == right.failures;
 }
 
 } // namespace
