@@ -30,6 +30,7 @@ void WriteStatus(void* context) {
     facts.ring = job.check.ring;
     facts.outcome = job.check.outcome;
     facts.reason = job.check.reason;
+    facts.retries = job.check.retries;
     WriteStatusRecord(job.launcherFolder, job.check.status, facts);
 }
 

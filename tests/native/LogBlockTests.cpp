@@ -37,15 +37,20 @@ std::vector<std::string> Lines(const CString& text) {
     return lines;
 }
 
+CopyEvent AfterRetries(CopyEvent event, int retries) {
+    event.retries = retries;
+    return event;
+}
+
 TEST(FormatLogBlock, TellsEveryEntryAndStepAndTheOutcome) {
     const CopyReport report = ReportOf({
         Entry("files", "*.dll"),
         Step(CopyStep::FileNew, "C:\\App\\a.dll"),
-        Failure("C:\\App\\b.dll", CopyFailure::System, 32),
+        AfterRetries(Failure("C:\\App\\b.dll", CopyFailure::System, 32), 9),
         Failure("C:\\App\\c.dll", CopyFailure::SourceChanged),
         Entry("dirs", "help"),
         Step(CopyStep::FolderMade, "C:\\App\\help\\"),
-        Step(CopyStep::FileReplaced, "C:\\App\\help\\index.txt"),
+        AfterRetries(Step(CopyStep::FileReplaced, "C:\\App\\help\\index.txt"), 1),
         Skip("\\\\server\\updates\\help\\..", SkipReason::ParentStep),
     });
     const RunVerdict failed = JudgeRun("2", report, "3");
@@ -59,14 +64,16 @@ TEST(FormatLogBlock, TellsEveryEntryAndStepAndTheOutcome) {
             "signature:   not checked (no publickey)",
             "files \"*.dll\"",
             "  new             C:\\App\\a.dll",
-            "  FAILED          C:\\App\\b.dll: The file is in use (error 32)",
+            "  FAILED          C:\\App\\b.dll: The file is in use (error 32) (9 retries past a "
+            "lock)",
             "  FAILED          C:\\App\\c.dll: the source changed while it was copied",
             "dirs \"help\"",
             "  folder made     C:\\App\\help\\",
-            "  replaced        C:\\App\\help\\index.txt",
+            "  replaced        C:\\App\\help\\index.txt (1 retry past a lock)",
             "  skipped         \\\\server\\updates\\help\\..: \"..\" leads out of the install "
             "folder",
-            "result:      1 new, 1 replaced, 1 folders made, 1 skipped, 2 failed",
+            "result:      1 new, 1 replaced, 1 folders made, 1 skipped, 2 failed; 10 retries "
+            "past locks",
             "outcome:     left for the next start: 2 steps failed; the package changed "
             "during the run (its id is now 3)",
         }));

@@ -44,9 +44,11 @@ TEST(StatusRecord, ReadsBackAsWrittenOnOneLinePerKey) {
 
     record.outcome = StatusOutcome::Waiting;
     record.ring = "pilot";
+    record.retries = 4;
     ASSERT_TRUE(ParseStatusRecord(FormatStatusRecord(record), read));
     EXPECT_EQ(read.outcome, StatusOutcome::Waiting);
     EXPECT_STREQ(read.ring, "pilot");
+    EXPECT_EQ(read.retries, 4);
 }
 
 TEST(StatusRecord, WhatIsNoRecord) {

@@ -12,6 +12,13 @@ int CopyReport::Failures() const {
            Count(CopyStep::ListFailed);
 }
 
+int CopyReport::Retries() const {
+    int retries = 0;
+    for (const CopyEvent& event : m_events)
+        retries += event.retries;
+    return retries;
+}
+
 const char* DescribeStep(CopyStep step) {
     switch (step) {
     case CopyStep::Entry:

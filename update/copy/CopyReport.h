@@ -46,6 +46,7 @@ struct CopyEvent {
     SkipReason reason = SkipReason::None;
     CopyFailure failure = CopyFailure::None;
     unsigned long error = 0; // the platform's error code of a System failure
+    int retries = 0;         // of a file: tries after the first, waiting out brief locks
 };
 
 class CopyReport {
@@ -56,6 +57,8 @@ public:
     // Steps that keep a package from landing whole: failed files, folders
     // not made, folders not read.
     int Failures() const;
+    // Tries after the first, over all files.
+    int Retries() const;
 
 private:
     std::vector<CopyEvent> m_events;

@@ -11,6 +11,7 @@ struct FileResult {
     CopyStep step = CopyStep::FileFailed; // FileNew, FileReplaced, FileUnchanged or FileFailed
     CopyFailure failure = CopyFailure::None;
     unsigned long error = 0;
+    int retries = 0; // tries after the first, waiting out brief locks
 };
 
 enum class FolderResult {

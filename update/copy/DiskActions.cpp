@@ -139,6 +139,13 @@ FolderResult DiskActions::EnsureFolder(const CString& folder, unsigned long& err
 // before anything is written). An unchanged copy stays as it is when the
 // package asks so.
 FileResult DiskActions::Copy(const CString& source, const CString& destination) {
+    m_backoff = LockBackoff();
+    FileResult result = CopyOnce(source, destination);
+    result.retries = m_backoff.Retries();
+    return result;
+}
+
+FileResult DiskActions::CopyOnce(const CString& source, const CString& destination) {
     const DWORD attributes = GetFileAttributesA(destination);
     const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
     const bool readOnly = existed && (attributes & FILE_ATTRIBUTE_READONLY);
@@ -181,6 +188,52 @@ bool DiskActions::CopyTo(const Source& source, const CString& copy, bool failIfE
     return m_options.copier(source.path, copy, failIfExists, m_options.progress);
 }
 
+bool DiskActions::WaitOutLock(LockedStep step, unsigned long error, const CString& destination) {
+    const DWORD attributes =
+        step == LockedStep::Replace ? GetFileAttributesA(destination) : INVALID_FILE_ATTRIBUTES;
+    const bool held = attributes != INVALID_FILE_ATTRIBUTES &&
+                      !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+    if (!IsBriefLock(step, error, held))
+        return false;
+    const unsigned long wait = m_backoff.NextWaitMs();
+    if (wait == 0)
+        return false;
+    Sleep(wait);
+    return true;
+}
+
+// Fails rather than overwrites should the name be taken: by a copy a stopped
+// run left, which then goes. The last error tells why it failed.
+bool DiskActions::CopyToTemporary(const Source& source, const CString& temp) {
+    bool copied = CopyTo(source, temp, true);
+    if (!copied && IsTaken(GetLastError())) {
+        RemoveTempCopy(temp);
+        copied = CopyTo(source, temp, true);
+    }
+    while (!copied) {
+        const DWORD error = GetLastError();
+        RemoveTempCopy(temp);
+        if (!WaitOutLock(LockedStep::Open, error, CString())) {
+            SetLastError(error);
+            return false;
+        }
+        copied = CopyTo(source, temp, true);
+    }
+    return true;
+}
+
+bool DiskActions::MoveOver(const CString& temp, const CString& destination) {
+    for (;;) {
+        if (MoveFileExA(temp, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        if (!WaitOutLock(LockedStep::Replace, error, destination)) {
+            SetLastError(error);
+            return false;
+        }
+    }
+}
+
 // What was signed is known before a byte is read: the copy is made, checked
 // and moved into place in one go, never through a second look at the source
 // or the copy. Unchanged means the same content, which a size and a time
@@ -213,6 +266,13 @@ FileResult DiskActions::CopyChecked(const CString& source, const CString& destin
         RemoveTempCopy(temp);
         copy = CopyExpectedContent(source, temp, expected, m_options.progress);
     }
+    while (copy.failure == CopyFailure::System &&
+           WaitOutLock(LockedStep::Open, copy.error, destination)) {
+        RemoveTempCopy(temp);
+        if (m_options.beforeCopy != nullptr)
+            m_options.beforeCopy(source);
+        copy = CopyExpectedContent(source, temp, expected, m_options.progress);
+    }
     const FileResult result = copy.failure == CopyFailure::None
                                   ? PlaceChecked(copy.copy, temp, destination, existed)
                                   : Failed(copy.failure, copy.error);
@@ -229,9 +289,13 @@ FileResult DiskActions::PlaceChecked(CHandle& copy, const CString& temp, const C
         return ReplaceRunningLauncher(temp, destination, &copy);
     bool placed = RenameOpenFile(copy.Get(), destination);
     DWORD error = placed ? 0 : GetLastError();
+    while (!placed && WaitOutLock(LockedStep::Replace, error, destination)) {
+        placed = RenameOpenFile(copy.Get(), destination);
+        error = placed ? 0 : GetLastError();
+    }
     copy.Close();
     if (!placed && error == ERROR_CALL_NOT_IMPLEMENTED) {
-        placed = MoveFileExA(temp, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        placed = MoveOver(temp, destination);
         error = placed ? 0 : GetLastError();
     }
     if (placed)
@@ -249,25 +313,15 @@ FileResult DiskActions::PlaceChecked(CHandle& copy, const CString& temp, const C
 // launcher's own file.
 FileResult DiskActions::CopyThroughTemporary(const Source& source, const CString& destination,
                                              const CString& temp, bool existed) {
-    // Fails rather than overwrites should the name be taken: by a copy a
-    // stopped run left, which then goes.
-    bool copied = CopyTo(source, temp, true);
-    if (!copied && IsTaken(GetLastError())) {
-        RemoveTempCopy(temp);
-        copied = CopyTo(source, temp, true);
-    }
-    if (!copied) {
-        const DWORD error = GetLastError();
-        RemoveTempCopy(temp);
-        return Failed(CopyFailure::System, error);
-    }
+    if (!CopyToTemporary(source, temp))
+        return Failed(CopyFailure::System, GetLastError());
     if (!CopiedWhole(source.path, source.state, temp)) {
         RemoveTempCopy(temp);
         return Failed(CopyFailure::SourceChanged);
     }
     if (existed && IsRunningLauncher(destination))
         return ReplaceRunningLauncher(temp, destination);
-    if (MoveFileExA(temp, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (MoveOver(temp, destination))
         return Arrived(existed);
     const DWORD error = GetLastError();
     RemoveTempCopy(temp);
@@ -279,7 +333,16 @@ FileResult DiskActions::CopyThroughTemporary(const Source& source, const CString
 // the run is repeated.
 FileResult DiskActions::CopyDirectly(const Source& source, const CString& destination,
                                      bool existed) {
-    if (!CopyTo(source, destination, false))
+    bool copied = CopyTo(source, destination, false);
+    while (!copied) {
+        const DWORD error = GetLastError();
+        if (!WaitOutLock(LockedStep::Open, error, CString())) {
+            SetLastError(error);
+            break;
+        }
+        copied = CopyTo(source, destination, false);
+    }
+    if (!copied)
         return Failed(CopyFailure::System, GetLastError());
     if (!CopiedWhole(source.path, source.state, destination))
         return Failed(CopyFailure::SourceChanged);

@@ -10,6 +10,7 @@
 #include "update/copy/CopyProgress.h"
 #include "update/copy/CopyWalk.h"
 #include "update/copy/FileArrival.h"
+#include "update/copy/LockRetry.h"
 
 // Copies source to destination as the platform's CopyFileExA does, telling
 // progress (when not null) how far it came. Replaceable so that a source
@@ -57,6 +58,7 @@ public:
 
 private:
     struct Source;
+    FileResult CopyOnce(const CString& source, const CString& destination);
     FileResult CopyThroughTemporary(const Source& source, const CString& destination,
                                     const CString& temp, bool existed);
     FileResult CopyDirectly(const Source& source, const CString& destination, bool existed);
@@ -67,6 +69,10 @@ private:
     FileResult ReplaceRunningLauncher(const CString& temp, const CString& destination,
                                       CHandle* copy = nullptr);
     bool CopyTo(const Source& source, const CString& copy, bool failIfExists);
+    bool CopyToTemporary(const Source& source, const CString& temp);
+    bool MoveOver(const CString& temp, const CString& destination);
+    // Waits out a brief lock on step; false when the refusal stands.
+    bool WaitOutLock(LockedStep step, unsigned long error, const CString& destination);
     bool IsRunningLauncher(const CString& destination) const;
 
     CString m_runningLauncher;
@@ -75,6 +81,7 @@ private:
     FileState m_launcherState;
     FileIdentity m_launcherIdentity;
     DiskOptions m_options;
+    LockBackoff m_backoff; // the current file's
 };
 
 // Removes what stopped runs and replaced launchers left in folder: files

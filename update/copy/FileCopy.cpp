@@ -38,6 +38,7 @@ bool CopyOnto(const CString& source, const CString& destination, CopyWalk& walk)
     event.step = result.step;
     event.failure = result.failure;
     event.error = result.error;
+    event.retries = result.retries;
     walk.report.Add(event);
     return result.step != CopyStep::FileFailed;
 }
@@ -52,6 +53,7 @@ bool CopyOntoTarget(const CString& source, const CString& target, CopyWalk& walk
         return false;
     CopyEvent event;
     event.step = result.step;
+    event.retries = result.retries;
     event.path = target;
     event.source = source;
     walk.report.Add(event);

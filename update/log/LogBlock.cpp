@@ -37,6 +37,9 @@ CString StepLine(const CopyEvent& event, ErrorText errorText) {
         line += ": ";
         line += DescribeFailure(event.failure);
     }
+    if (event.retries > 0)
+        line += " (" + Number(event.retries) + (event.retries == 1 ? " retry" : " retries") +
+                " past a lock)";
     return line;
 }
 
@@ -63,7 +66,12 @@ CString Counts(const CopyReport& report) {
             counts += ", ";
         counts += Number(count) + " " + kind.word;
     }
-    return counts.IsEmpty() ? CString("nothing copied") : counts;
+    if (counts.IsEmpty())
+        counts = "nothing copied";
+    const int retries = report.Retries();
+    if (retries > 0)
+        counts += "; " + Number(retries) + (retries == 1 ? " retry" : " retries") + " past locks";
+    return counts;
 }
 
 CString Outcome(const LogHeader& header, const RunVerdict& verdict) {

@@ -121,6 +121,7 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
 
     result.packageId = packageId;
     result.status = run.installedAfter.status;
+    result.retries = run.report.Retries();
     if (verdict.complete) {
         result.outcome = StatusOutcome::Updated;
         result.installedId = packageId;

@@ -10,6 +10,7 @@
 struct UpdateCheckResult {
     StatusOutcome outcome = StatusOutcome::Current;
     CString reason;      // one line, for the failing outcomes
+    int retries = 0;     // copy steps tried again past a brief lock
     CString installedId; // after this start
     CString packageId;   // as seen, or "none"
     CString updatePath;

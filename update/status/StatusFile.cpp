@@ -53,6 +53,7 @@ void WriteStatusRecord(const CString& launcherFolder, const CString& statusSetti
     next.ring = facts.ring;
     next.outcome = facts.outcome;
     next.reason = facts.reason;
+    next.retries = facts.retries;
     long long now = 0;
     next.lastStart = FormatIsoTime(LocalNow(now));
     next.freeMb = FreeMegabytes(launcherFolder);

@@ -14,6 +14,7 @@ struct StatusFacts {
     CString ring;
     StatusOutcome outcome = StatusOutcome::Current;
     CString reason;
+    int retries = 0;
 };
 
 // Keeps the record that statusSetting names (expanded, and taken from

@@ -65,7 +65,8 @@ bool SameState(const StatusRecord& left, const StatusRecord& right) {
            left.windows == right.windows && left.installed == right.installed &&
            left.package == right.package && left.updatePath == right.updatePath &&
            left.ring == right.ring && left.outcome == right.outcome &&
-           OneLine(left.reason) == OneLine(right.reason) && left.failures == right.failures;
+           OneLine(left.reason) == OneLine(right.reason) && left.failures == right.failures &&
+           left.retries == right.retries;
 }
 
 } // namespace
@@ -102,6 +103,7 @@ CString FormatStatusRecord(const StatusRecord& record) {
     AddLine(text, "outcome", OutcomeName(record.outcome));
     AddLine(text, "reason", record.reason);
     AddLine(text, "failures", Number(record.failures));
+    AddLine(text, "retries", Number(record.retries));
     AddLine(text, "last_start", record.lastStart);
     AddLine(text, "last_change", record.lastChange);
     AddLine(text, "free_mb", Number(static_cast<long long>(record.freeMb)));
@@ -159,6 +161,8 @@ bool ParseStatusRecord(const CString& content, StatusRecord& record) {
             record.reason = value;
         else if (key == "failures")
             record.failures = std::atoi(value);
+        else if (key == "retries")
+            record.retries = std::atoi(value);
         else if (key == "last_start")
             record.lastStart = value;
         else if (key == "last_change")

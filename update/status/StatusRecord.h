@@ -35,6 +35,7 @@ struct StatusRecord {
     StatusOutcome outcome = StatusOutcome::Current;
     CString reason;   // one line; empty but for the failing outcomes
     int failures = 0; // runs in a row that did not complete for this package id
+    int retries = 0;  // this start's copy steps tried again past a brief lock
     CString lastStart;
     CString lastChange;
     unsigned long long freeMb = 0;
