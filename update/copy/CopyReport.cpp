@@ -7,9 +7,16 @@ int CopyReport::Count(CopyStep step) const {
     return count;
 }
 
+bool IsFailure(CopyStep step) {
+    return step == CopyStep::FileFailed || step == CopyStep::FolderFailed ||
+           step == CopyStep::ListFailed;
+}
+
 int CopyReport::Failures() const {
-    return Count(CopyStep::FileFailed) + Count(CopyStep::FolderFailed) +
-           Count(CopyStep::ListFailed);
+    int failures = 0;
+    for (const CopyEvent& event : m_events)
+        failures += IsFailure(event.step) ? 1 : 0;
+    return failures;
 }
 
 int CopyReport::Retries() const {

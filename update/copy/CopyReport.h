@@ -64,6 +64,9 @@ private:
     std::vector<CopyEvent> m_events;
 };
 
+// Whether a step keeps a package from landing whole.
+bool IsFailure(CopyStep step);
+
 // Short words for a log: "new", "path too long", ...
 const char* DescribeStep(CopyStep step);
 const char* DescribeSkip(SkipReason reason);

@@ -26,10 +26,7 @@ CString SignatureCheck(const InstalledSettings& installed) {
 // system's reason, or the package that changed under it.
 CString PendingReason(const CopyReport& report, const RunVerdict& verdict) {
     for (const CopyEvent& event : report.Events()) {
-        const bool failed = event.step == CopyStep::FileFailed ||
-                            event.step == CopyStep::FolderFailed ||
-                            event.step == CopyStep::ListFailed;
-        if (!failed)
+        if (!IsFailure(event.step))
             continue;
         const CString why =
             event.failure == CopyFailure::System || event.error != 0
