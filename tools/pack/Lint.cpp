@@ -323,8 +323,8 @@ std::vector<Finding> LintInstalledSettings(const CString& installFolder) {
                      "the sequence \"" + sequence.value + "\" is not a number of at most 18 digits",
                      installed.hasPublicKey
                          ? CString("takes it as the highest and refuses every signed package")
-                         : CString("ignores it without a publickey; with one, it would refuse "
-                                   "every signed package"));
+                         : CString("ignores it while there is no publickey; once one is "
+                                   "added, refuses every signed package"));
     if (sequence.present && !installed.hasPublicKey)
         findings.Add(Severity::Warning, "sequence", "a sequence without a publickey",
                      "checks no signature, so the sequence does nothing");
@@ -333,6 +333,7 @@ std::vector<Finding> LintInstalledSettings(const CString& installFolder) {
     if (installed.ring.Find(";") >= 0 || installed.ring.Find(",") >= 0)
         findings.Add(Severity::Warning, "ring",
                      "the ring \"" + installed.ring + "\" holds a separator (; or ,)",
-                     "is in no package's rings: only packages without rings reach this PC");
+                     "waits for every package that has rings: only packages without them "
+                     "reach this PC");
     return findings.Take();
 }
