@@ -98,23 +98,25 @@ Failure FindCurrent(const StatusArguments& arguments, Fleet& fleet, PackageSetti
     return {};
 }
 
-// Whether the current package admits pc: drawn from the package as its
-// launcher draws it, so a PC admitted since its last start counts too; or
-// without the package, as its record tells (its start saw the current id
-// and did not wait).
-void JudgeAdmission(const Fleet& fleet, const PackageSettings& current, FleetPc& pc) {
+// Whether the current package admits pc, and whether it keeps pc waiting:
+// drawn from the package as its launcher draws it, so a PC admitted since
+// its last start counts too; or without the package, as its record tells
+// (its start saw the current id, and waited or not).
+bool JudgeAdmission(const Fleet& fleet, const PackageSettings& current, FleetPc& pc) {
     const StatusRecord& record = pc.record;
     if (fleet.currentFromPackage) {
         const PcAdmission judged = AdmitPc(current, record.computer, record.ring);
         pc.admitted = judged.admission.admitted;
         pc.bucket = judged.admission.bucket;
         pc.waitReason = judged.admission.reason;
-        return;
+        return !pc.admitted;
     }
     const bool sawCurrent = record.package == fleet.currentId;
-    pc.admitted = sawCurrent && record.outcome != StatusOutcome::Waiting;
-    if (sawCurrent && record.outcome == StatusOutcome::Waiting)
+    const bool waited = sawCurrent && record.outcome == StatusOutcome::Waiting;
+    pc.admitted = sawCurrent && !waited;
+    if (waited)
         pc.waitReason = record.reason;
+    return waited;
 }
 
 void Summarize(Fleet& fleet, const PackageSettings& current) {
@@ -128,17 +130,12 @@ void Summarize(Fleet& fleet, const PackageSettings& current) {
     for (FleetPc& pc : fleet.pcs) {
         ++installed[pc.record.installed.GetString()];
         if (!fleet.currentId.IsEmpty()) {
-            JudgeAdmission(fleet, current, pc);
+            const bool waits = JudgeAdmission(fleet, current, pc);
             const bool updated = pc.record.installed == fleet.currentId;
             fleet.admitted += pc.admitted ? 1 : 0;
             fleet.updated += updated ? 1 : 0;
             // Waiting by the publisher's choice is not behind: it is meant.
-            const bool waiting =
-                !updated &&
-                (fleet.currentFromPackage ? !pc.admitted
-                                          : pc.record.package == fleet.currentId &&
-                                                pc.record.outcome == StatusOutcome::Waiting);
-            if (waiting)
+            if (waits && !updated)
                 fleet.waiting.push_back(pc);
             else if (!updated)
                 fleet.behind.push_back(pc);
