@@ -52,6 +52,11 @@ std::string Record(const std::string& computer, const std::string& installed,
            "\r\nlast_start=" + lastStart + "\r\nlast_change=" + lastStart + "\r\nfree_mb=5120\r\n";
 }
 
+// The record with the PC's ring, as a launcher of an install with "ring" writes it.
+std::string WithRing(const std::string& record, const std::string& ring) {
+    return record + "ring=" + ring + "\r\n";
+}
+
 const char kScript[] = "<script>alert(1)</script> & \"quoted\"";
 
 class FleetPage : public PackFixture {
@@ -191,6 +196,116 @@ TEST_F(FleetPage, StatusTellsCountsGroupsAndStaleInTextJsonAndPage) {
         EXPECT_EQ(html.find(absent), std::string::npos) << absent;
 }
 
+// Who the current package admits, has reached and keeps waiting: drawn from
+// the package named, as each PC's launcher draws it (so a PC that waited
+// before the rollout grew counts as admitted), or else as the records tell.
+// Waiting PCs are neither behind nor failing. The buckets for 2.0 were
+// computed with Python (see AdmissionToolTests.cpp): Lab7 19, pc-frank 11,
+// reception-PC 6, WS-0042 85, x1 94.
+TEST_F(FleetPage, StatusCountsAdmittedUpdatedAndWaitingPcs) {
+    const std::string wasOut = "the bucket 19 is not below the rollout of 10";
+    const std::string noRing = "this PC names no ring, the package is for the rings pilot;IT";
+    const std::string bucketOut = "the bucket 85 is not below the rollout of 50";
+    Lay(records,
+        {
+            // Waited at rollout 10; rollout 50 admits it.
+            {"Lab7.ini", WithRing(Record("Lab7", "1.0", "waiting", wasOut), "pilot")},
+            {"reception-PC.ini", WithRing(Record("reception-PC", "2.0", "updated"), "it")},
+            {"x1.ini", Record("x1", "1.0", "waiting", noRing)},
+            {"WS-0042.ini", WithRing(Record("WS-0042", "1.0", "waiting", bucketOut), "pilot")},
+            // Updated before its ring left the package's rings.
+            {"build-srv-3.ini", WithRing(Record("build-srv-3", "2.0", "current"), "office")},
+            {"pc-frank.ini",
+             WithRing(Record("pc-frank", "1.0", "pending", "a.txt: in use", DaysAgo(0), 2),
+                      "pilot")},
+        });
+    WritePackageSettings("verid=2.0\r\nfiles=\r\ndirs=\r\nrings=pilot;IT\r\nrollout=50");
+    const std::string page = elsewhere / "fleet.html";
+    const struct {
+        const char* name;
+        std::string options;
+        nlohmann::json admission;
+        std::vector<std::string> waiting;
+        std::vector<int> buckets;
+        std::vector<std::string> why;
+        std::vector<std::string> behind;
+        std::string text; // lines of the text
+    } cases[] = {
+        {"drawn from the package",
+         " --package " + Quoted(package.Path()),
+         {{"from", "package"},
+          {"target", "rings pilot;IT, rollout 50"},
+          {"admitted", 3},
+          {"updated", 2},
+          {"waiting", 2}},
+         {"WS-0042", "x1"},
+         {85, 94},
+         {"the bucket 85 is not below the rollout of 50",
+          "this PC names no ring, the package is for the rings pilot;IT"},
+         {"Lab7", "pc-frank"},
+         "admission: 3 admitted, 2 updated, 2 waiting   (rings pilot;IT, rollout 50)\n"},
+        {"as the records tell",
+         "",
+         {{"from", "records"},
+          {"target", "as the records tell"},
+          {"admitted", 3},
+          {"updated", 2},
+          {"waiting", 3}},
+         {"Lab7", "WS-0042", "x1"},
+         {-1, -1, -1},
+         {wasOut, bucketOut, noRing},
+         {"pc-frank"},
+         "admission: 3 admitted, 2 updated, 3 waiting   (as the records tell)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string common = "status " + Quoted(records.Path()) + c.options;
+        const PackRun json = Pack(common + " --json --html " + Quoted(page));
+        // pc-frank fails; the waiting PCs do not.
+        EXPECT_EQ(json.exitCode, 1u) << json.output;
+        const nlohmann::json fleet = nlohmann::json::parse(json.output, nullptr, false);
+        ASSERT_FALSE(fleet.is_discarded()) << json.output;
+        EXPECT_EQ(fleet["admission"], c.admission);
+        EXPECT_EQ(Computers(fleet["waiting"]), c.waiting);
+        for (size_t i = 0; i < c.waiting.size() && i < fleet["waiting"].size(); ++i) {
+            EXPECT_EQ(fleet["waiting"][i]["bucket"], c.buckets[i]);
+            EXPECT_EQ(fleet["waiting"][i]["why"], c.why[i]);
+        }
+        EXPECT_EQ(Computers(fleet["behind"]), c.behind);
+        EXPECT_EQ(fleet["failingPcs"], 1);
+        ASSERT_EQ(fleet["failing"].size(), 1u);
+        EXPECT_EQ(Computers(fleet["failing"][0]["pcs"]), std::vector<std::string>{"pc-frank"});
+        EXPECT_EQ(fleet["records"][0]["ring"], "office") << "build-srv-3's record";
+
+        PackRun text = Pack(common);
+        text.output.erase(std::remove(text.output.begin(), text.output.end(), '\r'),
+                          text.output.end());
+        EXPECT_NE(text.output.find(c.text), std::string::npos) << text.output;
+        EXPECT_NE(text.output.find("\nwaiting for 2.0, not admitted: " +
+                                   std::to_string(c.waiting.size()) + "\n  " + c.waiting[0]),
+                  std::string::npos)
+            << text.output;
+        EXPECT_NE(text.output.find("result: 1 of 6 PCs failing, " +
+                                   std::to_string(c.behind.size()) + " behind, 0 stale"),
+                  std::string::npos)
+            << text.output;
+
+        const std::string html = ReadFileText(page);
+        const std::string waiting = std::to_string(c.waiting.size());
+        for (const std::string& part : {
+                 "<div class=\"tile info\"><b>" + waiting + "</b>waiting</div>",
+                 std::string("<div class=\"tile good\"><b>2</b>on the current package</div>"),
+                 "<section id=\"waiting\">\n<h2>Waiting for 2.0 (" + waiting + ")</h2>",
+                 "<p id=\"admission\">Admission (" + c.admission["target"].get<std::string>() +
+                     "): <b>3</b> admitted, <b>2</b> updated, <b>" + waiting + "</b> waiting</p>",
+                 "<td title=\"x1.ini\">x1</td><td>1.0</td><td></td><td>" +
+                     (c.buckets.back() < 0 ? std::string() : "94") + "</td><td>" + c.why.back() +
+                     "</td>",
+             })
+            EXPECT_NE(html.find(part), std::string::npos) << part;
+    }
+}
+
 // The exit code: 0 with no PC failing (stale, behind or unreadable do not
 // count), 1 with any, 2 for bad usage.
 TEST_F(FleetPage, TheExitCodeTellsFailingFromBadUsage) {
@@ -199,6 +314,9 @@ TEST_F(FleetPage, TheExitCodeTellsFailingFromBadUsage) {
                   {"PC-02.ini", Record("PC-02", "1.0", "updated", "", DaysAgo(40))},
                   {"bad.ini", "not a record"}});
     TempFolder empty("loader status empty");
+    TempFolder waiting("loader status waiting");
+    Lay(waiting, {{"PC-01.ini", Record("PC-01", "1.0", "waiting",
+                                       "the bucket 40 is not below the rollout of 10")}});
     TempFolder unreachable("loader status unreachable");
     Lay(unreachable,
         {{"PC-01.ini", Record("PC-01", "2.0", "unreachable", "the package's id cannot be read")}});
@@ -213,6 +331,7 @@ TEST_F(FleetPage, TheExitCodeTellsFailingFromBadUsage) {
         {"status " + Quoted(healthy.Path()), 0,
          "result: 0 of 2 PCs failing, 1 behind, 1 stale, 1 unreadable"},
         {"status " + Quoted(empty.Path()), 0, "result: 0 of 0 PCs failing"},
+        {"status " + Quoted(waiting.Path()), 0, "result: 0 of 1 PC failing, 0 behind"},
         {"status " + Quoted(unreachable.Path()), 1,
          "  unreachable (1): the package's id cannot be read"},
         {"status " + Quoted(missing), 2, "loader-pack status: " + missing + "\\: no such folder"},

@@ -4,7 +4,8 @@
 # folder of records, opened in headless Chromium. The screenshot
 # (ARTIFACTS_DIR/fleet-page.png) must show the page drawn, its bars in their
 # colours; the document Chromium parsed must hold every section, the hostile
-# reason as text, and no script.
+# reason as text, the PC the package's rings leave waiting in its own
+# section, and no script.
 set -u
 bin=$1
 wine_run=$2
@@ -19,19 +20,20 @@ records="$base/status"
 package="$base/package"
 page="$base/fleet page.html"
 mkdir -p "$records" "$package" "$artifacts"
-printf '[update]\r\nverid=2.0\r\nfiles=\r\ndirs=\r\n' >"$package/options.ini"
+printf '[update]\r\nverid=2.0\r\nfiles=\r\ndirs=\r\nrings=pilot\r\n' >"$package/options.ini"
 now=$(date +%Y-%m-%dT%H:%M:%S+00:00 -u)
 old=$(date +%Y-%m-%dT%H:%M:%S+00:00 -u -d '30 days ago')
-# record FILE COMPUTER INSTALLED OUTCOME REASON LAST_START
+# record FILE COMPUTER INSTALLED OUTCOME REASON LAST_START [RING]
 record() {
-    printf '[status]\r\ncomputer=%s\r\nuser=alice\r\nlauncher=C:\\MyApp\\MyApp.exe\r\nlauncher_version=1.4.0.0\r\nwindows=10.0.19045\r\ninstalled=%s\r\npackage=2.0\r\nupdatepath=\\\\server\\updates\\myapp\\\r\noutcome=%s\r\nreason=%s\r\nfailures=0\r\nlast_start=%s\r\nlast_change=%s\r\nfree_mb=9000\r\n' \
-        "$2" "$3" "$4" "$5" "$6" "$6" >"$records/$1"
+    printf '[status]\r\ncomputer=%s\r\nuser=alice\r\nlauncher=C:\\MyApp\\MyApp.exe\r\nlauncher_version=1.4.0.0\r\nwindows=10.0.19045\r\ninstalled=%s\r\npackage=2.0\r\nupdatepath=\\\\server\\updates\\myapp\\\r\nring=%s\r\noutcome=%s\r\nreason=%s\r\nfailures=0\r\nlast_start=%s\r\nlast_change=%s\r\nfree_mb=9000\r\n' \
+        "$2" "$3" "${7:-}" "$4" "$5" "$6" "$6" >"$records/$1"
 }
-record PC-01.ini PC-01 2.0 current "" "$now"
-record PC-02.ini PC-02 2.0 updated "" "$now"
-record PC-03.ini PC-03 2.0 current "" "$old"
-record PC-04.ini PC-04 1.0 pending 'C:\MyApp\core.dll: in use' "$now"
-record PC-05.ini PC-05 1.0 refused '<script>document.title="run"</script>' "$now"
+record PC-01.ini PC-01 2.0 current "" "$now" pilot
+record PC-02.ini PC-02 2.0 updated "" "$now" Pilot
+record PC-03.ini PC-03 2.0 current "" "$old" pilot
+record PC-04.ini PC-04 1.0 pending 'C:\MyApp\core.dll: in use' "$now" pilot
+record PC-05.ini PC-05 1.0 refused '<script>document.title="run"</script>' "$now" pilot
+record PC-06.ini PC-06 1.0 waiting 'the ring office is not among the package'"'"'s rings pilot' "$now" office
 printf 'garbled\r\n' >"$records/garbled.ini"
 
 "$wine_run" "$bin/loader-pack.exe" status "$(windows_path "$records")" \
@@ -68,6 +70,7 @@ dom=$(chromium_run --dump-dom)
 [ -n "$dom" ] || fail "no document from --dump-dom: $(tail -5 "$base/chromium.log")"
 for part in '<section id="summary"' '<section id="installed">' '<section id="behind">' \
     '<section id="failing">' '<section id="stale">' '<section id="unreadable">' \
+    '<section id="waiting">' 'Waiting for 2.0 (1)' '<td>office</td>' 'Admission (rings pilot): <b>5</b> admitted' \
     'Failing (2)' 'Behind 2.0 (2)' 'Not started for more than 14 days (1)' \
     'Unreadable records (1)' '<td>garbled.ini</td>' \
     '&lt;script&gt;document.title="run"&lt;/script&gt;' '<title>Fleet status: '; do

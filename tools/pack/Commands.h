@@ -19,6 +19,9 @@ struct PlanArguments {
     // Without it, the update folder that the installed settings name.
     std::optional<std::string> packageFolder;
     std::string installFolder;
+    // Whose admission to tell: without them, this computer and the install's ring.
+    std::optional<std::string> computer;
+    std::optional<std::string> ring; // empty: the PC names none
     bool json = false;
 };
 int RunPlan(const PlanArguments& arguments);

@@ -5,6 +5,7 @@
 #include "tools/pack/Commands.h"
 
 #include "settings/InstalledSettings.h"
+#include "settings/SettingValues.h"
 #include "settings/SettingsFile.h"
 #include "system/FileInfo.h"
 #include "system/PathStrings.h"
@@ -13,6 +14,7 @@
 #include "tools/pack/Lint.h"
 #include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
+#include "tools/pack/PcAdmission.h"
 #include "update/copy/CopyRules.h"
 #include "update/copy/DiskActions.h"
 #include "update/package/Package.h"
@@ -136,7 +138,14 @@ Diagnosis Diagnose(const DoctorArguments& arguments) {
 
     const bool runs = decision == UpdateDecision::Runs;
     const PackagePlan plan = PlanPackage(package, install);
-    if (runs) {
+    // This PC as its launcher names it, against the package there now, due or not.
+    const PcAdmission pc = AdmitPc(package.settings, ComputerName(), installed.ring);
+    if (runs && !pc.admission.admitted) {
+        checks.push_back({"run", Verdict::Ok,
+                          CString("waits ") + installed.versionId + " -> " +
+                              package.settings.versionId +
+                              ": the package does not admit this PC (see admission)"});
+    } else if (runs) {
         checks.push_back({"run", Verdict::Ok,
                           CString("runs ") + installed.versionId + " -> " +
                               package.settings.versionId + ": " +
@@ -145,6 +154,16 @@ Diagnosis Diagnose(const DoctorArguments& arguments) {
                               ", " + Megabytes(plan.bytes) + " MB"});
     } else {
         checks.push_back({"run", Verdict::Ok, CString(DescribeDecision(decision))});
+    }
+
+    if (pc.known) {
+        int percent = 0;
+        const bool rolloutReads =
+            !package.settings.hasRollout || ParseRolloutPercent(package.settings.rollout, percent);
+        checks.push_back({"admission", rolloutReads ? Verdict::Ok : Verdict::Warning,
+                          DescribeAdmission(pc, package.settings)});
+    } else {
+        checks.push_back({"admission", Verdict::Ok, "no package id read: nothing to admit to"});
     }
 
     // The package there now, due or not: a key that refuses it refuses the next.

@@ -14,6 +14,11 @@ struct FleetPc {
     StatusRecord record;
     long long lastStart = 0;   // seconds since 1970-01-01 UTC
     long long idleSeconds = 0; // from the last start to when the folder was read
+    // For the current package: drawn from the package named, or as the
+    // record tells; the reason when it is not admitted.
+    bool admitted = false;
+    int bucket = -1;
+    CString waitReason;
 };
 // Whole days since the last start.
 long long IdleDays(const FleetPc& pc);
@@ -47,8 +52,14 @@ struct Fleet {
     bool currentFromPackage = false;
     std::vector<FleetPc> pcs;              // every record that could be read, by computer
     std::vector<InstalledCount> installed; // most PCs first
-    std::vector<FleetPc> behind;           // installed id other than currentId
-    std::vector<FailureGroup> failing;     // by outcome, then most PCs first
+    // Who the current package admits: the package's rings and rollout when
+    // it is named, otherwise what the records saw.
+    CString target;
+    int admitted = 0;                  // PCs the current package admits, updated or not
+    int updated = 0;                   // PCs with the current package installed
+    std::vector<FleetPc> waiting;      // not admitted, and without the current package
+    std::vector<FleetPc> behind;       // admitted, with an installed id other than currentId
+    std::vector<FailureGroup> failing; // by outcome, then most PCs first
     int failingPcs = 0;
     std::vector<FleetPc> stale; // longest idle first
     std::vector<UnreadableRecord> unreadable;

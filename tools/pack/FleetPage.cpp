@@ -58,9 +58,9 @@ section{background:#fff;border:1px solid #d9dee6;border-radius:6px;margin:16px 0
 h2{margin:0 0 10px;font-size:18px}
 h3{margin:12px 0 6px;font-size:15px;font-weight:normal;overflow-wrap:anywhere}
 .tiles{display:flex;gap:12px;flex-wrap:wrap;background:none;border:0;padding:0}
-.tile{flex:1;min-width:120px;background:#fff;border:1px solid #d9dee6;border-radius:6px;padding:10px 14px}
+.tile{flex:1;min-width:100px;background:#fff;border:1px solid #d9dee6;border-radius:6px;padding:10px 14px}
 .tile b{display:block;font-size:28px}
-.tile.bad b{color:#b3261e}.tile.warn b{color:#a15c00}.tile.good b{color:#1e7d45}
+.tile.bad b{color:#b3261e}.tile.warn b{color:#a15c00}.tile.good b{color:#1e7d45}.tile.info b{color:#1f5fa8}
 .bar{display:grid;grid-template-columns:16em 1fr 4em;align-items:center;gap:10px;margin:6px 0}
 .bar .id{overflow:hidden;text-overflow:ellipsis;white-space:nowrap;font-family:"DejaVu Sans Mono",monospace}
 .bar .count{text-align:right;font-weight:bold}
@@ -71,6 +71,7 @@ th{font-size:13px;color:#5a6472;font-weight:normal}
 .outcome.pending,.outcome.unreachable{background:#fde7c7;color:#7a4300}
 .outcome.refused,.outcome.not-writable{background:#f9d4d0;color:#8c1d18}
 .outcome.current,.outcome.updated{background:#d3f0dd;color:#155d33}
+.outcome.waiting{background:#dbe7f7;color:#1f4f8a}
 .none{color:#5a6472;margin:0}
 footer{padding:0 32px 24px;color:#5a6472;font-size:13px}
 )";
@@ -91,7 +92,19 @@ std::string Heading(const char* id, const std::string& title, size_t count) {
 }
 
 // One row per PC: its name and what the columns ask of it.
-enum class Column { Computer, User, Installed, Outcome, Failures, LastStart, IdleDays, Launcher };
+enum class Column {
+    Computer,
+    User,
+    Installed,
+    Outcome,
+    Failures,
+    LastStart,
+    IdleDays,
+    Launcher,
+    Ring,
+    Bucket,
+    WaitReason
+};
 
 std::string Cell(const FleetPc& pc, Column column) {
     const StatusRecord& record = pc.record;
@@ -112,6 +125,12 @@ std::string Cell(const FleetPc& pc, Column column) {
         return "<td>" + Number(IdleDays(pc)) + "</td>";
     case Column::Launcher:
         return "<td>" + Html(record.launcher) + "</td>";
+    case Column::Ring:
+        return "<td>" + Html(record.ring) + "</td>";
+    case Column::Bucket:
+        return "<td>" + (pc.bucket < 0 ? std::string() : Number(pc.bucket)) + "</td>";
+    case Column::WaitReason:
+        return "<td>" + Html(pc.waitReason) + "</td>";
     }
     return "<td></td>";
 }
@@ -134,6 +153,12 @@ const char* Title(Column column) {
         return "Days since";
     case Column::Launcher:
         return "Launcher";
+    case Column::Ring:
+        return "Ring";
+    case Column::Bucket:
+        return "Bucket";
+    case Column::WaitReason:
+        return "Why";
     }
     return "";
 }
@@ -154,11 +179,20 @@ std::string Table(const std::vector<FleetPc>& pcs, std::initializer_list<Column>
     return html + "</table>\n";
 }
 
+// Whom the current package admits, and how far it got among them.
+std::string Admission(const Fleet& fleet) {
+    return "<p id=\"admission\">Admission (" + Html(fleet.target) + "): <b>" +
+           Number(fleet.admitted) + "</b> admitted, <b>" + Number(fleet.updated) +
+           "</b> updated, <b>" + Number(static_cast<long long>(fleet.waiting.size())) +
+           "</b> waiting</p>\n";
+}
+
 std::string Installed(const Fleet& fleet) {
     std::string html = Heading("installed", "Installed versions", fleet.installed.size());
-    html += fleet.currentId.IsEmpty() ? "<p>No package id is known: no record saw one.</p>\n"
-                                      : "<p>Current package: <b>" + Html(fleet.currentId) +
-                                            "</b> (" + Html(fleet.currentSource) + ")</p>\n";
+    html += fleet.currentId.IsEmpty()
+                ? "<p>No package id is known: no record saw one.</p>\n"
+                : "<p>Current package: <b>" + Html(fleet.currentId) + "</b> (" +
+                      Html(fleet.currentSource) + ")</p>\n" + Admission(fleet);
     if (fleet.installed.empty())
         html += "<p class=\"none\">No PCs.</p>\n";
     const int widest = fleet.installed.empty() ? 1 : fleet.installed.front().pcs;
@@ -212,10 +246,11 @@ std::string FleetPage(const Fleet& fleet) {
     html += "<header><h1>Fleet status</h1><p>" + folder + "</p><p>Made <time id=\"made\">" +
             Html(fleet.made) + "</time></p></header>\n<main>\n";
 
-    const size_t onCurrent = fleet.pcs.size() - fleet.behind.size();
+    const size_t onCurrent = static_cast<size_t>(fleet.updated);
     html += "<section id=\"summary\" class=\"tiles\">\n" + Tile("", fleet.pcs.size(), "PCs") +
             (fleet.currentId.IsEmpty() ? std::string()
-                                       : Tile("good", onCurrent, "on the current package")) +
+                                       : Tile("good", onCurrent, "on the current package") +
+                                             Tile("info", fleet.waiting.size(), "waiting")) +
             Tile("warn", fleet.behind.size(), "behind") +
             Tile("bad", static_cast<size_t>(fleet.failingPcs), "failing") +
             Tile("warn", fleet.stale.size(), "stale") +
@@ -226,6 +261,12 @@ std::string FleetPage(const Fleet& fleet) {
         html += Heading("behind", "Behind " + Html(fleet.currentId), fleet.behind.size()) +
                 Table(fleet.behind, {Column::Computer, Column::Installed, Column::Outcome,
                                      Column::LastStart, Column::Launcher}) +
+                "</section>\n" +
+                Heading("waiting", "Waiting for " + Html(fleet.currentId), fleet.waiting.size()) +
+                "<p>Not admitted by the package's rings or rollout: these PCs keep their "
+                "version until it admits them.</p>\n" +
+                Table(fleet.waiting, {Column::Computer, Column::Installed, Column::Ring,
+                                      Column::Bucket, Column::WaitReason, Column::LastStart}) +
                 "</section>\n";
     html += Failing(fleet);
     html += Heading("stale", "Not started for more than " + Number(fleet.staleDays) + " days",

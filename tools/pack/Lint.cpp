@@ -4,6 +4,7 @@
 #include "system/PathStrings.h"
 #include "settings/InstalledSettings.h"
 #include "settings/PackageSettings.h"
+#include "settings/SettingValues.h"
 #include "settings/SettingsFile.h"
 #include "system/FileInfo.h"
 #include "tools/pack/Package.h"
@@ -185,6 +186,26 @@ void CheckKeys(Findings& findings, const CString& file, const char* const known[
     }
 }
 
+// Who takes the package, as the launcher reads "rings" and "rollout".
+void CheckAdmissionKeys(Findings& findings, const PackageSettings& settings) {
+    int percent = 0;
+    if (settings.hasRollout && !ParseRolloutPercent(settings.rollout, percent))
+        findings.Add(Severity::Error, "rollout",
+                     "the rollout \"" + settings.rollout + "\" is not an integer from 0 to 100",
+                     "admits no PC: every PC keeps its version and records waiting");
+    if (settings.hasRings && SplitRings(settings.rings).GetSize() == 0)
+        findings.Add(Severity::Warning, "rings", "the value names no ring",
+                     "takes the package on every PC, as without the key");
+    if (settings.hasRings || settings.hasRollout)
+        findings.Add(Severity::Note,
+                     settings.hasRings && settings.hasRollout ? "rings, rollout"
+                     : settings.hasRings                      ? "rings"
+                                                              : "rollout",
+                     "launchers built before rings and rollout ignore these keys and update "
+                     "every PC",
+                     "of this version takes the package only on the PCs they admit");
+}
+
 void CheckFolderNames(Findings& findings, const CStringArray& dirs) {
     for (int i = 0; i < dirs.GetSize(); ++i) {
         for (int j = 0; j < i; ++j) {
@@ -238,6 +259,7 @@ std::vector<Finding> LintPackage(const CString& packageFolder, const CString& in
                          "and the later package is never applied");
 
     CheckKeys(findings, settings, kPackageKeys, kPackageKeyCount);
+    CheckAdmissionKeys(findings, package.settings);
     const RawSetting files = ReadRawSetting(settings, "files");
     if (!files.present)
         findings.Add(Severity::Error, "files", "the package has no files key",
@@ -294,5 +316,24 @@ std::vector<Finding> LintInstalledSettings(const CString& installFolder) {
     if (!installed.hasPublicKey && ReadRawSetting(file, "product").present)
         findings.Add(Severity::Warning, "product", "a product without a publickey",
                      "checks no signature, so the product binds nothing");
+    const RawSetting sequence = ReadRawSetting(file, "sequence");
+    unsigned long long number = 0;
+    if (sequence.present && !ParseSequence(sequence.value, number))
+        findings.Add(Severity::Error, "sequence",
+                     "the sequence \"" + sequence.value + "\" is not a number of at most 18 digits",
+                     installed.hasPublicKey
+                         ? CString("takes it as the highest and refuses every signed package")
+                         : CString("ignores it while there is no publickey; once one is "
+                                   "added, refuses every signed package"));
+    if (sequence.present && !installed.hasPublicKey)
+        findings.Add(Severity::Warning, "sequence", "a sequence without a publickey",
+                     "checks no signature, so the sequence does nothing");
+    // The launcher takes the ring whole: one with a separator matches no
+    // package's list, which is split at them.
+    if (installed.ring.Find(";") >= 0 || installed.ring.Find(",") >= 0)
+        findings.Add(Severity::Warning, "ring",
+                     "the ring \"" + installed.ring + "\" holds a separator (; or ,)",
+                     "waits for every package that has rings: only packages without them "
+                     "reach this PC");
     return findings.Take();
 }

@@ -86,6 +86,13 @@ const CLI::Validator kProductName(
                          : "a product name is 1 to 100 printable ASCII characters, not " + value;
     },
     "");
+// A computer name as a PC's launcher draws its bucket from: not empty.
+const CLI::Validator kComputerName(
+    [](const std::string& value) {
+        return value.empty() ? std::string("a computer name is needed") : std::string();
+    },
+    "");
+
 // CLI11 fills positional arguments in order, so one that is needed cannot
 // follow one that may be left out. plan's INSTALL_FOLDER, last, is such a
 // one: plan sorts its folders itself, and its usage shows it as needed.
@@ -168,6 +175,9 @@ int main(int argc, char** argv) {
         "PACKAGE_FOLDER, with a warning when that is not the updatepath), its signature\n"
         "checked when the install holds a publickey, and whether a file can be made in\n"
         "INSTALL_FOLDER (one is made and removed at once); nothing else is written.\n"
+        "It tells whether the package's rings and rollout admit the PC, and its bucket:\n"
+        "this computer with the install's ring, or the one --computer and --ring name\n"
+        "(--ring \"\" for none); a PC not admitted waits, with exit code 0.\n"
         "Exit code 1 when the launcher would not complete the update: the package\n"
         "refused, the folder not writable, or steps that would fail.");
     CLI::Option* planFirst =
@@ -176,6 +186,11 @@ int main(int argc, char** argv) {
     CLI::Option* planLast =
         command->add_option(kSortedLast, plan.installFolder, "the launcher's folder")
             ->type_name("");
+    command->add_option("--computer", plan.computer, "the PC's computer name (default: this one)")
+        ->type_name("NAME")
+        ->check(kComputerName);
+    command->add_option("--ring", plan.ring, "the PC's ring (default: the install's)")
+        ->type_name("RING");
     AddJson(command, plan.json);
     command->callback([&] {
         // One folder given is the install folder.
@@ -269,12 +284,14 @@ int main(int argc, char** argv) {
         app, "status", "The fleet, from its status records",
         "Reads every status record (*.ini) in STATUS_FOLDER, where launchers with\n"
         "status=\\\\server\\status\\myapp\\%COMPUTERNAME%.ini keep theirs, and tells how\n"
-        "many PCs are on each installed id, which are behind the package (the one in\n"
-        "--package, otherwise the id the latest start saw), which fail and why, which\n"
-        "have not started for more than DAYS days (default 14), and which records\n"
-        "cannot be read. --html writes the same as one self-contained page.\n"
+        "many PCs are on each installed id; how many the package (the one in --package,\n"
+        "otherwise the id the latest start saw) admits, has reached, and keeps waiting\n"
+        "by its rings and rollout (drawn from --package, else as the records tell);\n"
+        "which admitted PCs are behind it, which fail and why, which have not started\n"
+        "for more than DAYS days (default 14), and which records cannot be read.\n"
+        "--html writes the same as one self-contained page.\n"
         "Exit code 1 when any PC is failing (pending, refused, unreachable,\n"
-        "not-writable).");
+        "not-writable); waiting PCs are not failing.");
     AddRequired(command, "STATUS_FOLDER", status.statusFolder, "the folder of status records");
     command->add_option("--package", status.packageFolder, "the update folder whose id is current")
         ->type_name("UPDATE_FOLDER");

@@ -5,8 +5,10 @@
 
 #include "system/FileInfo.h"
 #include "system/PathStrings.h"
+#include "system/SessionInfo.h"
 #include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
+#include "tools/pack/PcAdmission.h"
 #include "update/package/SignedPackage.h"
 
 #include <cstdio>
@@ -31,13 +33,16 @@ void PrintList(const char* name, const CString& value, const CStringArray& entri
     std::printf("\n");
 }
 
-// How the next start ends for the update, worst first after "no update".
-enum class Outcome { NoUpdate, Refused, NotWritable, Fails, Completes };
+// How the next start ends for the update: the first two leave the install
+// as it is by design, the next three fail, the last lands.
+enum class Outcome { NoUpdate, Waiting, Refused, NotWritable, Fails, Completes };
 
 const char* OutcomeKey(Outcome outcome) {
     switch (outcome) {
     case Outcome::NoUpdate:
         return "no update";
+    case Outcome::Waiting:
+        return "waiting";
     case Outcome::Refused:
         return "refused";
     case Outcome::NotWritable:
@@ -58,6 +63,7 @@ struct Planned {
     bool packageIsUpdatePath = true;
     bool runs = false;
     CString verdict;
+    PcAdmission admission; // of the computer and ring asked about
     bool signatureChecked = false;
     CString refusal;
     bool writable = true;
@@ -90,8 +96,19 @@ Planned Plan(const PlanArguments& arguments, Failure& failure) {
     const UpdateDecision decision = DecideUpdate(planned.look.package, planned.look.installedId);
     planned.runs = decision == UpdateDecision::Runs;
     planned.verdict = DescribeDecision(decision);
+    // Told whether an update is due or not: a publisher asks about a PC
+    // through any install that reads the package.
+    planned.admission =
+        AdmitPc(planned.look.package.settings,
+                arguments.computer ? CString(arguments.computer->c_str()) : ComputerName(),
+                arguments.ring ? CString(arguments.ring->c_str()) : installed.ring);
     if (!planned.runs)
         return planned;
+    // As the launcher does: a PC the package does not admit goes no further.
+    if (!planned.admission.admission.admitted) {
+        planned.outcome = Outcome::Waiting;
+        return planned;
+    }
 
     // As the run does: a package refused is not copied at all.
     const PackagePlan& plan = planned.look.plan;
@@ -114,6 +131,9 @@ CString OutcomeText(const Planned& planned) {
     switch (planned.outcome) {
     case Outcome::NoUpdate:
         return "no update: the program starts as it is";
+    case Outcome::Waiting:
+        return "waiting: the package does not admit this PC; it keeps its version and shows no "
+               "box";
     case Outcome::Refused:
         return "the package is refused: nothing is copied, the id is not recorded";
     case Outcome::NotWritable:
@@ -152,7 +172,7 @@ void PrintWalk(const Planned& planned) {
     PrintList("files:", package.settings.files, package.files);
     PrintList("dirs:", package.settings.dirs, package.dirs);
     const std::vector<CopyEvent>& events = planned.look.plan.report.Events();
-    if (!planned.runs && !events.empty())
+    if ((!planned.runs || planned.outcome == Outcome::Waiting) && !events.empty())
         std::printf("A run would do this:\n");
     for (const CopyEvent& event : events) {
         if (event.step == CopyStep::Entry) {
@@ -180,7 +200,11 @@ void PrintText(const Planned& planned) {
     PrintLookText(planned.look, 12);
     PrintUpdatePath(planned);
     std::printf("%-12s %s\n", "update:", planned.verdict.GetString());
-    if (planned.runs) {
+    if (planned.admission.known)
+        std::printf(
+            "%-12s %s\n", "admission:",
+            DescribeAdmission(planned.admission, planned.look.package.settings).GetString());
+    if (planned.runs && planned.outcome != Outcome::Waiting) {
         if (!planned.signatureChecked)
             std::printf("%-12s not checked (no publickey)\n", "signature:");
         else if (planned.refusal.IsEmpty())
@@ -214,9 +238,16 @@ Json JsonOf(const Planned& planned) {
     json["packageIsUpdatePath"] = planned.packageIsUpdatePath;
     json["runs"] = planned.runs;
     json["why"] = Utf8(planned.verdict);
+    const PcAdmission& pc = planned.admission;
+    json["computer"] = Utf8(pc.computer);
+    json["ring"] = Utf8(pc.ring);
+    json["admitted"] = pc.known ? Json(pc.admission.admitted) : Json();
+    json["bucket"] = pc.admission.bucket;
+    json["reason"] = pc.known && !pc.admission.admitted ? Json(Utf8(pc.admission.reason)) : Json();
     json["signatureChecked"] = planned.signatureChecked;
     json["refusal"] = planned.refusal.IsEmpty() ? Json() : Json(Utf8(planned.refusal));
-    json["writable"] = planned.runs ? Json(planned.writable) : Json();
+    const bool checked = planned.runs && planned.outcome != Outcome::Waiting;
+    json["writable"] = checked ? Json(planned.writable) : Json();
     json["files"] = ListJson(package.settings.files, package.files);
     json["dirs"] = ListJson(package.settings.dirs, package.dirs);
     Json entries = Json::array();
@@ -261,7 +292,9 @@ int RunPlan(const PlanArguments& arguments) {
         PrintJson(JsonOf(planned));
     else
         PrintText(planned);
-    const bool lands =
-        planned.outcome == Outcome::NoUpdate || planned.outcome == Outcome::Completes;
-    return lands ? 0 : 1;
+    // A waiting PC is the publisher's choice, as equal ids are, not a fault of
+    // the install.
+    const bool fine = planned.outcome == Outcome::NoUpdate || planned.outcome == Outcome::Waiting ||
+                      planned.outcome == Outcome::Completes;
+    return fine ? 0 : 1;
 }

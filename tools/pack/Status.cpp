@@ -1,7 +1,8 @@
 // loader-pack status STATUS_FOLDER: the fleet as its status records tell it
 // (update/status/StatusRecord.h): how many PCs are on each installed id,
-// which are behind the package, which fail and why, which have not started
-// for a while, and which records cannot be read.
+// how many the package admits, has reached and keeps waiting, which are
+// behind it, which fail and why, which have not started for a while, and
+// which records cannot be read.
 #include "tools/pack/Commands.h"
 
 #include "framework/FileFind.h"
@@ -11,6 +12,7 @@
 #include "tools/pack/Fleet.h"
 #include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
+#include "tools/pack/PcAdmission.h"
 #include "update/package/Package.h"
 #include "update/status/StatusFile.h"
 #include "update/status/StatusRecord.h"
@@ -66,17 +68,19 @@ void ReadRecord(const CString& folder, const CString& name, long long now, Fleet
     fleet.pcs.push_back(pc);
 }
 
-// The package id the PCs should have: the package's when one is named,
-// otherwise the one the latest start saw.
-Failure FindCurrent(const StatusArguments& arguments, Fleet& fleet) {
+// The package id the PCs should have: the package's when one is named
+// (and its settings, read once), otherwise the one the latest start saw.
+Failure FindCurrent(const StatusArguments& arguments, Fleet& fleet, PackageSettings& current) {
     if (arguments.packageFolder) {
         const Package package = ReadPackage(FullFolder(arguments.packageFolder->c_str()));
         if (!package.settings.found || package.settings.versionId == kNoValue)
             return {2, "--package " + package.updatePath + ": no package " + kSettingsFileName +
                            " with a verid there"};
+        current = package.settings;
         fleet.currentId = package.settings.versionId;
         fleet.currentSource = "the package in " + package.updatePath;
         fleet.currentFromPackage = true;
+        fleet.target = DescribeTarget(package.settings);
         return {};
     }
     const FleetPc* latest = nullptr;
@@ -89,11 +93,33 @@ Failure FindCurrent(const StatusArguments& arguments, Fleet& fleet) {
         fleet.currentId = latest->record.package;
         fleet.currentSource = "seen by the latest start, " + latest->record.computer + " at " +
                               latest->record.lastStart;
+        fleet.target = "as the records tell";
     }
     return {};
 }
 
-void Summarize(Fleet& fleet) {
+// Whether the current package admits pc, and whether it keeps pc waiting:
+// drawn from the package as its launcher draws it, so a PC admitted since
+// its last start counts too; or without the package, as its record tells
+// (its start saw the current id, and waited or not).
+bool JudgeAdmission(const Fleet& fleet, const PackageSettings& current, FleetPc& pc) {
+    const StatusRecord& record = pc.record;
+    if (fleet.currentFromPackage) {
+        const PcAdmission judged = AdmitPc(current, record.computer, record.ring);
+        pc.admitted = judged.admission.admitted;
+        pc.bucket = judged.admission.bucket;
+        pc.waitReason = judged.admission.reason;
+        return !pc.admitted;
+    }
+    const bool sawCurrent = record.package == fleet.currentId;
+    const bool waited = sawCurrent && record.outcome == StatusOutcome::Waiting;
+    pc.admitted = sawCurrent && !waited;
+    if (waited)
+        pc.waitReason = record.reason;
+    return waited;
+}
+
+void Summarize(Fleet& fleet, const PackageSettings& current) {
     std::sort(fleet.pcs.begin(), fleet.pcs.end(), ComputerBefore);
     std::sort(fleet.unreadable.begin(), fleet.unreadable.end(),
               [](const UnreadableRecord& left, const UnreadableRecord& right) {
@@ -101,10 +127,19 @@ void Summarize(Fleet& fleet) {
               });
     std::map<std::string, int> installed;
     std::map<std::pair<int, std::string>, FailureGroup> failing;
-    for (const FleetPc& pc : fleet.pcs) {
+    for (FleetPc& pc : fleet.pcs) {
         ++installed[pc.record.installed.GetString()];
-        if (!fleet.currentId.IsEmpty() && pc.record.installed != fleet.currentId)
-            fleet.behind.push_back(pc);
+        if (!fleet.currentId.IsEmpty()) {
+            const bool waits = JudgeAdmission(fleet, current, pc);
+            const bool updated = pc.record.installed == fleet.currentId;
+            fleet.admitted += pc.admitted ? 1 : 0;
+            fleet.updated += updated ? 1 : 0;
+            // Waiting by the publisher's choice is not behind: it is meant.
+            if (waits && !updated)
+                fleet.waiting.push_back(pc);
+            else if (!updated)
+                fleet.behind.push_back(pc);
+        }
         if (IsFailing(pc.record.outcome)) {
             FailureGroup& group =
                 failing[{static_cast<int>(pc.record.outcome), pc.record.reason.GetString()}];
@@ -157,9 +192,10 @@ Looked Look(const StatusArguments& arguments) {
         if (!find.IsDirectory() && EndsWithIni(find.GetFileName()))
             ReadRecord(fleet.folder, find.GetFileName(), now, fleet);
     }
-    looked.failure = FindCurrent(arguments, fleet);
+    PackageSettings current;
+    looked.failure = FindCurrent(arguments, fleet, current);
     if (looked.failure.code == 0)
-        Summarize(fleet);
+        Summarize(fleet, current);
     return looked;
 }
 
@@ -173,6 +209,14 @@ void PrintPc(const FleetPc& pc, const char* extra) {
                 pc.record.lastStart.GetString(), extra);
 }
 
+// "ring pilot, bucket 37"; the bucket only when it was drawn.
+CString WaiterOf(const FleetPc& pc) {
+    CString who = pc.record.ring.IsEmpty() ? CString("no ring") : "ring " + pc.record.ring;
+    if (pc.bucket >= 0)
+        who += ", bucket " + CString(std::to_string(pc.bucket).c_str());
+    return who;
+}
+
 void PrintText(const Fleet& fleet) {
     const int widest = fleet.installed.empty() ? 0 : fleet.installed.front().pcs;
     std::printf(
@@ -183,8 +227,10 @@ void PrintText(const Fleet& fleet) {
     if (fleet.currentId.IsEmpty())
         std::printf("package: none known (no record saw one; --package names it)\n");
     else
-        std::printf("package: %s   (%s)\n", fleet.currentId.GetString(),
-                    fleet.currentSource.GetString());
+        std::printf("package: %s   (%s)\n"
+                    "admission: %d admitted, %d updated, %zu waiting   (%s)\n",
+                    fleet.currentId.GetString(), fleet.currentSource.GetString(), fleet.admitted,
+                    fleet.updated, fleet.waiting.size(), fleet.target.GetString());
 
     std::printf("\ninstalled\n");
     for (const InstalledCount& count : fleet.installed) {
@@ -200,6 +246,12 @@ void PrintText(const Fleet& fleet) {
         std::printf("\nbehind %s: %zu\n", fleet.currentId.GetString(), fleet.behind.size());
         for (const FleetPc& pc : fleet.behind)
             PrintPc(pc, "");
+        std::printf("\nwaiting for %s, not admitted: %zu\n", fleet.currentId.GetString(),
+                    fleet.waiting.size());
+        for (const FleetPc& pc : fleet.waiting)
+            std::printf("  %-16s installed %-12s %s: %s\n", pc.record.computer.GetString(),
+                        pc.record.installed.GetString(), WaiterOf(pc).GetString(),
+                        pc.waitReason.IsEmpty() ? "no reason given" : pc.waitReason.GetString());
     }
 
     std::printf("\nfailing: %d\n", fleet.failingPcs);
@@ -239,6 +291,7 @@ Json PcJson(const FleetPc& pc) {
     json["installed"] = Utf8(record.installed);
     json["package"] = Utf8(record.package);
     json["updatePath"] = Utf8(record.updatePath);
+    json["ring"] = Utf8(record.ring);
     json["outcome"] = OutcomeName(record.outcome);
     json["reason"] = Utf8(record.reason);
     json["failures"] = record.failures;
@@ -272,6 +325,23 @@ Json JsonOf(const Fleet& fleet) {
     json["installed"] = Json::array();
     for (const InstalledCount& count : fleet.installed)
         json["installed"].push_back({{"id", Utf8(count.id)}, {"pcs", count.pcs}});
+    if (fleet.currentId.IsEmpty()) {
+        json["admission"] = Json();
+    } else {
+        Json& admission = json["admission"];
+        admission["from"] = fleet.currentFromPackage ? "package" : "records";
+        admission["target"] = Utf8(fleet.target);
+        admission["admitted"] = fleet.admitted;
+        admission["updated"] = fleet.updated;
+        admission["waiting"] = fleet.waiting.size();
+    }
+    json["waiting"] = Json::array();
+    for (const FleetPc& pc : fleet.waiting) {
+        Json item = PcJson(pc);
+        item["bucket"] = pc.bucket;
+        item["why"] = Utf8(pc.waitReason);
+        json["waiting"].push_back(item);
+    }
     json["behind"] = PcsJson(fleet.behind);
     json["failingPcs"] = fleet.failingPcs;
     json["failing"] = Json::array();
