@@ -281,6 +281,17 @@ TEST_F(RolloutTool, BadRingsRolloutsAndIdsAreBadUsage) {
         EXPECT_EQ(SplitLines(run.output).size(), 1u) << run.output;
         EXPECT_EQ(Snapshot(package.Path()), before);
     }
+    const struct {
+        const char* arguments;
+        const char* shown;
+    } help[] = {{"rollout --help", "Usage: loader-pack rollout"},
+                {"help rollback", "Usage: loader-pack rollback"}};
+    for (const auto& c : help) {
+        SCOPED_TRACE(c.arguments);
+        const PackRun run = Pack(c.arguments);
+        EXPECT_EQ(run.exitCode, 0u) << run.output;
+        EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+    }
 }
 
 // rollout changes who takes the current package, and nothing of its files:

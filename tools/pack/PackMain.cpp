@@ -94,6 +94,7 @@ const CLI::Validator kProductName(
                          : "a product name is 1 to 100 printable ASCII characters, not " + value;
     },
     "");
+
 // A rollout percent as the package carries it: an integer from 0 to 100,
 // written back in decimal.
 const CLI::Validator kPercent(

@@ -2,8 +2,8 @@
 // What publish, rollout and rollback share as they change the current
 // package of an update folder: its lock, the sequence each publication
 // raises, and the two files that make a package current, written in order.
-// A failure here has changed nothing; its message is for the caller to end
-// with what that means for its command.
+// A failure leaves the package as it was; its message is for the caller to
+// end with what that means for its command.
 
 #include "framework/CString.h"
 #include "settings/PackageSettings.h"
