@@ -89,6 +89,13 @@ bool GenerateEcdsaKeyPair(EcdsaKeyPair& pair) {
            key.Export(BCRYPT_ECCPUBLIC_BLOB, publicBlob) && PointOf(publicBlob, pair.publicKey);
 }
 
+bool EcdsaPublicKeyOf(const Bytes& privateKey, Bytes& publicKey) {
+    EcdsaKey key;
+    Bytes publicBlob;
+    return key.Import(BCRYPT_ECCPRIVATE_BLOB, privateKey) &&
+           key.Export(BCRYPT_ECCPUBLIC_BLOB, publicBlob) && PointOf(publicBlob, publicKey);
+}
+
 bool EcdsaSign(const Bytes& privateKey, const void* data, size_t size, Bytes& signature) {
     EcdsaKey key;
     Sha256Digest digest;

@@ -13,6 +13,8 @@ struct EcdsaKeyPair {
 };
 
 bool GenerateEcdsaKeyPair(EcdsaKeyPair& pair);
+// The public key that belongs to a private key blob of GenerateEcdsaKeyPair.
+bool EcdsaPublicKeyOf(const Bytes& privateKey, Bytes& publicKey);
 bool EcdsaSign(const Bytes& privateKey, const void* data, size_t size, Bytes& signature);
 // True only when signature is the private key's signature of exactly data.
 bool EcdsaVerify(const Bytes& publicKey, const void* data, size_t size, const Bytes& signature);

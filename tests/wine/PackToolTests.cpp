@@ -637,7 +637,9 @@ TEST_F(PackTool, PublishRemovesOnlyVersionFoldersAndFollowsNoLink) {
                               "\"2\"],\"removed\":[" + removed + "]"),
               std::string::npos)
         << run.output;
-    EXPECT_EQ(ReadFileText(update + "loader-pack.history"), history + "2\r\n");
+    // The history lost its sequence line to the hand that wrote it: the
+    // publish takes 1 again.
+    EXPECT_EQ(ReadFileText(update + "loader-pack.history"), history + "2\r\nsequence=1\r\n");
 }
 
 // verify tells a complete install from a partial or a tampered one, one not

@@ -413,8 +413,10 @@ TEST_F(SignedPackage, APackageCannotReplaceTheInstalledSettings) {
         RunLoader("kept");
         EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " kept");
         EXPECT_EQ(InstalledVersionId(), "2");
+        // The launcher's own record of the sequence it applied, beside the id.
         const std::map<std::string, std::string> expected = {{"updatepath", package.Path()},
                                                              {"verid", "2"},
+                                                             {"sequence", "1"},
                                                              {"publickey", publicKeys[0]},
                                                              {"log", "update.log"}};
         EXPECT_EQ(ReadRecord(install / "options.ini"), expected)
@@ -716,7 +718,8 @@ TEST_F(SignedPackage, PublishWritesOnlyWhatItChecked) {
          false,
          [&] {
              EXPECT_FALSE(FileExists(package / "3.staging\\app.dll"));
-             EXPECT_EQ(FoldersIn(package.Path()), (std::set<std::string>{"1", "2", "mine"}));
+             EXPECT_EQ(FoldersIn(package.Path()),
+                       (std::set<std::string>{"1", "2", "loader-pack.signed", "mine"}));
              EXPECT_TRUE(FileExists(package / "notes.staging"));
          }},
         {"the settings cannot be written",
@@ -868,10 +871,15 @@ TEST_F(SignedPackage, TwoPublishesAtOnceLeaveOnePackage) {
     ASSERT_TRUE(ParseSignatureFile(ReadFileText(package / "package.sig").c_str(), manifest,
                                    signedText, signature));
     EXPECT_EQ(std::string(manifest.versionId.GetString()), verid);
+    // Three publishes, three sequences: the last is the one signed.
+    EXPECT_EQ(manifest.sequence, 3u);
     std::set<std::string> history;
     for (const std::string& line : SplitLines(ReadFileText(package / "loader-pack.history")))
         history.insert(line);
-    EXPECT_EQ(FoldersIn(package.Path()), history);
+    EXPECT_EQ(history.erase("sequence=3"), 1u);
+    std::set<std::string> folders = FoldersIn(package.Path());
+    folders.erase("loader-pack.signed");
+    EXPECT_EQ(folders, history);
     EXPECT_EQ(history, std::set<std::string>{verid});
     EXPECT_FALSE(FileExists(package / "loader-pack.lock"));
 

@@ -35,10 +35,34 @@ struct PublishArguments {
     std::optional<std::string> product; // signed into the manifest; only with keyFile
     bool skipUnchanged = false;         // the package's "skipunchanged=1"
     bool allowSettings = false;         // the release may hold an options.ini at its top
-    int waitSeconds = 60;               // for another publish to the update folder to end
+    // The package's "rings" and "rollout", as PackMain checked and wrote them:
+    // ring names joined by ";", a percent in decimal.
+    std::optional<std::string> rings;
+    std::optional<std::string> rollout;
+    int waitSeconds = 60; // for another publish to the update folder to end
     bool json = false;
 };
 int RunPublish(const PublishArguments& arguments);
+
+struct RolloutArguments {
+    std::string updateFolder;
+    std::string percent; // 0 to 100, in decimal
+    // Without it the rings stay; empty: no rings (every ring).
+    std::optional<std::string> rings;
+    std::optional<std::string> keyFile;
+    int waitSeconds = 60;
+    bool json = false;
+};
+int RunRollout(const RolloutArguments& arguments);
+
+struct RollbackArguments {
+    std::string updateFolder;
+    std::string verid;
+    std::optional<std::string> keyFile;
+    int waitSeconds = 60;
+    bool json = false;
+};
+int RunRollback(const RollbackArguments& arguments);
 
 struct VerifyArguments {
     std::string packageFolder;

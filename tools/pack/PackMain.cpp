@@ -5,6 +5,8 @@
 #include "tools/pack/Commands.h"
 
 #include "framework/SystemCodePage.h"
+#include "settings/SettingValues.h"
+#include "settings/SettingsFile.h"
 
 #include <CLI/CLI.hpp>
 
@@ -61,6 +63,12 @@ const CLI::Validator kSeconds(
     },
     "");
 
+void AddWait(CLI::App* command, int& seconds) {
+    command->add_option("--wait", seconds, "seconds to wait for another publish here (default 60)")
+        ->type_name("SECONDS")
+        ->transform(kSeconds);
+}
+
 // Days for --stale: a whole decimal number, 1 to 10 years.
 const CLI::Validator kDays(
     [](std::string& value) {
@@ -92,6 +100,48 @@ const CLI::Validator kComputerName(
         return value.empty() ? std::string("a computer name is needed") : std::string();
     },
     "");
+
+// A rollout percent as the package carries it: an integer from 0 to 100,
+// written back in decimal.
+const CLI::Validator kPercent(
+    [](std::string& value) {
+        int percent = 0;
+        if (!ParseRolloutPercent(value.c_str(), percent))
+            return "an integer from 0 to 100 is needed, not " + value;
+        value = std::to_string(percent);
+        return std::string();
+    },
+    "");
+
+// Ring names as the package carries them: split at ";" or ",", blanks
+// around each dropped, joined by ";". A name holds no "=", quote or control
+// character (the settings file would not read it back as written), and the
+// list fits what the launcher reads. An empty list is taken only where it
+// means no rings.
+CLI::Validator RingList(bool emptyMeansNone) {
+    return CLI::Validator(
+        [emptyMeansNone](std::string& value) {
+            const CStringArray names = SplitRings(value.c_str());
+            std::string joined;
+            for (int i = 0; i < names.GetSize(); ++i) {
+                const std::string name = names[i].GetString();
+                for (const char ch : name)
+                    if (ch == '=' || ch == '"' || static_cast<unsigned char>(ch) < 0x20 ||
+                        ch == 0x7F)
+                        return "a ring name holds no \"=\", quote or control character, not " +
+                               name;
+                joined += (joined.empty() ? "" : ";") + name;
+            }
+            if (joined.empty() && !(emptyMeansNone && value.empty()))
+                return "at least one ring name is needed, not \"" + value + "\"";
+            if (joined.size() > static_cast<size_t>(kListValueLimit))
+                return "the rings are " + std::to_string(joined.size()) +
+                       " bytes long, more than " + std::to_string(kListValueLimit);
+            value = joined;
+            return std::string();
+        },
+        "");
+}
 
 // CLI11 fills positional arguments in order, so one that is needed cannot
 // follow one that may be left out. plan's INSTALL_FOLDER, last, is such a
@@ -219,7 +269,10 @@ int main(int argc, char** argv) {
                    "key's public half (see keygen). A release that holds an options.ini at\n"
                    "its top is refused unless --allow-settings says it is meant: it would be\n"
                    "installed on every PC as its settings. One publish at a time runs on an\n"
-                   "update folder: another waits for its lock file loader-pack.lock there.");
+                   "update folder: another waits for its lock file loader-pack.lock there.\n"
+                   "--rings and --rollout write rings= and rollout= (see rollout --help); with\n"
+                   "--key the signature covers them, and publish keeps it as\n"
+                   "loader-pack.signed\\<ID>.sig for a signed rollback.");
     AddRequired(command, "SOURCE_FOLDER", publish.sourceFolder, "the release to publish");
     AddRequired(command, "UPDATE_FOLDER", publish.updateFolder, "the update folder");
     command->add_option("--verid", publish.verid, "the version id")->type_name("ID");
@@ -236,13 +289,65 @@ int main(int argc, char** argv) {
                       "launchers leave files that are unchanged (skipunchanged=1)");
     command->add_flag("--allow-settings", publish.allowSettings,
                       "publish an options.ini at the top of SOURCE_FOLDER");
+    command->add_option("--rings", publish.rings, "only PCs of these rings take the package")
+        ->type_name("R1;R2")
+        ->transform(RingList(false));
     command
-        ->add_option("--wait", publish.waitSeconds,
-                     "seconds to wait for another publish here (default 60)")
-        ->type_name("SECONDS")
-        ->transform(kSeconds);
+        ->add_option("--rollout", publish.rollout,
+                     "only this percent of them take it (by their bucket)")
+        ->type_name("N")
+        ->transform(kPercent);
+    AddWait(command, publish.waitSeconds);
     AddJson(command, publish.json);
     command->callback([&] { code = RunPublish(publish); });
+
+    RolloutArguments rollout;
+    command =
+        AddCommand(app, "rollout", "Change who takes the current package",
+                   "Changes who takes the current package of UPDATE_FOLDER without touching its\n"
+                   "files: its options.ini gets rollout=N and, with --rings, rings= (--rings \"\"\n"
+                   "removes them: every ring); without --rings the rings stay. A PC takes the\n"
+                   "package when its ring is among the rings and its bucket (0 to 99, drawn from\n"
+                   "its computer name and the package's id) is below N: the same PCs stay in as\n"
+                   "N grows. A signed package (one with package.sig) needs --key: its package.sig\n"
+                   "must verify with the key and name the package options.ini names; it is\n"
+                   "signed again with the new rings and rollout, then options.ini is replaced,\n"
+                   "each in one step. Every rollout raises the update folder's sequence. Exit\n"
+                   "code 1 when nothing was changed.");
+    AddRequired(command, "UPDATE_FOLDER", rollout.updateFolder, "the update folder");
+    command->add_option("--percent", rollout.percent, "the rollout, 0 to 100")
+        ->required()
+        ->type_name("N")
+        ->transform(kPercent);
+    command->add_option("--rings", rollout.rings, "the rings that take the package")
+        ->type_name("R1;R2")
+        ->transform(RingList(true));
+    command->add_option("--key", rollout.keyFile, "sign with this key of keygen")
+        ->type_name("KEYFILE");
+    AddWait(command, rollout.waitSeconds);
+    AddJson(command, rollout.json);
+    command->callback([&] { code = RunRollout(rollout); });
+
+    RollbackArguments rollback;
+    command =
+        AddCommand(app, "rollback", "Make a kept version the current package again",
+                   "Makes the version folder VERID that UPDATE_FOLDER keeps (one its\n"
+                   "loader-pack.history names) the current package again, for every PC, with\n"
+                   "the next sequence: PCs apply it at their next start. With --key, the\n"
+                   "signature publish kept for it (loader-pack.signed\\VERID.sig) must verify\n"
+                   "with the key and the version folder must hold exactly the files it signed;\n"
+                   "they are signed again. A signed package needs --key. Exit code 1 when\n"
+                   "nothing was changed (no such version folder kept, no kept signature, a\n"
+                   "folder that differs).");
+    AddRequired(command, "UPDATE_FOLDER", rollback.updateFolder, "the update folder");
+    command->add_option("--to", rollback.verid, "the version id to go back to")
+        ->required()
+        ->type_name("VERID");
+    command->add_option("--key", rollback.keyFile, "sign with this key of keygen")
+        ->type_name("KEYFILE");
+    AddWait(command, rollback.waitSeconds);
+    AddJson(command, rollback.json);
+    command->callback([&] { code = RunRollback(rollback); });
 
     VerifyArguments verify;
     command =

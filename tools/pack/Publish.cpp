@@ -1,10 +1,9 @@
 // loader-pack publish SOURCE_FOLDER UPDATE_FOLDER [--verid ID] [--keep N]
 // [--key KEYFILE [--product NAME]] [--skipunchanged] [--allow-settings]
-// [--wait SECONDS]: publishes a package in one step, with no change to the
-// package format. The files go into a new version folder (UPDATE_FOLDER\<verid>)
-// first; only then is UPDATE_FOLDER\options.ini replaced, at once, by one that
-// names it. A launcher that starts meanwhile copies the old package whole or
-// the new one.
+// [--rings R1;R2] [--rollout N] [--wait SECONDS]: publishes a package in one
+// step, with no change to the package format. The files go into a new version folder
+// (UPDATE_FOLDER\<verid>) first; only then is UPDATE_FOLDER\options.ini replaced, at once, by one
+// that names it. A launcher that starts meanwhile copies the old package whole or the new one.
 //
 // Others may write to the update folder. So the release is read once, in
 // SOURCE_FOLDER; the version folder must then hold exactly that (whether
@@ -14,6 +13,8 @@
 // Publishes to one update folder run one at a time (PublishLock), and one
 // that fails takes back what it wrote: every version folder on the share is
 // one the history names, and options.ini and package.sig name one package.
+// Each publish raises the update folder's sequence (Publication.h), and a
+// signed one keeps its signature for a later rollback (History.h).
 #include "tools/pack/Commands.h"
 
 #include "framework/FileFind.h"
@@ -24,45 +25,27 @@
 #include "settings/PackageSettings.h"
 #include "settings/SettingsFile.h"
 #include "system/FileInfo.h"
+#include "tools/pack/History.h"
 #include "tools/pack/Lint.h"
-#include "tools/pack/PublishLock.h"
 #include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
+#include "tools/pack/Publication.h"
+#include "tools/pack/Release.h"
+#include "tools/pack/RemovePath.h"
 #include "tools/pack/Signing.h"
 #include "update/copy/CopyReport.h"
 #include "update/copy/TreeCopy.h"
 #include "update/copy/DiskActions.h"
-#include "update/copy/FileArrival.h"
 #include "update/package/PackageManifest.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
-
-// A release as publish reads it, once: every file and folder below it by
-// relative path (as ListTree gives them), and each file's content.
-struct Release {
-    std::vector<std::string> paths;
-    std::map<std::string, FileContent> files;
-};
-
-// Each file's content, once release.paths is listed; empty, or what failed.
-CString ReadReleaseFiles(const CString& source, Release& release) {
-    for (const std::string& path : release.paths) {
-        if (path.back() == '\\')
-            continue;
-        if (!ReadFileContent(source + path.c_str(), release.files[path]))
-            return "reading " + source + path.c_str() + " failed: " + SystemReason(GetLastError());
-    }
-    return CString();
-}
 
 int HexValue(char ch) {
     return ch >= '0' && ch <= '9' ? ch - '0' : ch - 'a' + 10;
@@ -92,63 +75,6 @@ bool ContentId(const Release& release, CString& id) {
     return true;
 }
 
-// An id the launcher and the file system take as it is: a folder name that
-// the "files" list can carry, and so never a path.
-bool UsableId(const CString& id) {
-    if (id.IsEmpty() || id.GetLength() > 200 || id == kNoValue || id == "." || id == "..")
-        return false;
-    for (int i = 0; i < id.GetLength(); ++i) {
-        const char ch = id[i];
-        if (static_cast<unsigned char>(ch) < 32 ||
-            std::string("\\/:*?\"<>|;,").find(ch) != std::string::npos)
-            return false;
-    }
-    return id[id.GetLength() - 1] != '.' && id[id.GetLength() - 1] != ' ' && id[0] != ' ';
-}
-
-bool IsLink(DWORD attributes) {
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// Removes what stands at path and never follows a link (a junction, a
-// symbolic link): a link goes as a link, whatever it points to stays.
-// Returns 0, or the system's error of the first step that failed.
-DWORD RemovePath(const CString& path) {
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : error;
-    }
-    DWORD error = 0;
-    const auto step = [&error](BOOL done) {
-        if (!done && error == 0)
-            error = GetLastError();
-    };
-    if (IsLink(attributes)) {
-        step((attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path) : DeleteFileA(path));
-        return error;
-    }
-    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        step(DeleteFileA(path));
-        return error;
-    }
-    CFileFind find;
-    BOOL more = find.FindFile(path + "\\*");
-    while (more) {
-        more = find.FindNextFile();
-        const CString name = find.GetFileName();
-        if (name == "." || name == "..")
-            continue;
-        const DWORD inner = RemovePath(path + "\\" + name);
-        error = error == 0 ? inner : error;
-    }
-    // The search holds the folder open.
-    find.Close();
-    step(RemoveDirectoryA(path));
-    return error;
-}
-
 const char kStagingSuffix[] = ".staging";
 
 // A publish that was cut off (a crash, a power cut) leaves its staging
@@ -175,35 +101,6 @@ void RemoveLeftStaging(const CString& update, std::vector<CString>& warnings) {
                 ", left by a publish that was cut off, failed: " + SystemReason(error));
 }
 
-// The history's ids, less any line that is no version folder of update:
-// whoever can write the history must not make publish remove anything else.
-std::vector<std::string> ReadHistory(const CString& update) {
-    std::vector<std::string> ids;
-    CString text;
-    if (!ReadWholeFile(update + kHistoryName, 64 * 1024, text))
-        return ids;
-    int start = 0;
-    while (start < text.GetLength()) {
-        int end = start;
-        while (end < text.GetLength() && text[end] != '\n')
-            ++end;
-        CString line = text.Mid(start, end - start);
-        if (!line.IsEmpty() && line[line.GetLength() - 1] == '\r')
-            line = line.Left(line.GetLength() - 1);
-        if (UsableId(line) && IsFolder(update + line))
-            ids.push_back(line.GetString());
-        start = end + 1;
-    }
-    return ids;
-}
-
-bool WriteHistory(const CString& update, const std::vector<std::string>& ids) {
-    std::string text;
-    for (const std::string& id : ids)
-        text += id + "\r\n";
-    return ReplaceFileInOneStep(update + kHistoryName, text.c_str());
-}
-
 // Copies the source's files and folders into a new folder, with the engine
 // the launcher copies with; empty, or the first step that failed and why.
 CString CopyIntoNewFolder(const CString& source, const CString& folder) {
@@ -226,83 +123,40 @@ CString CopyIntoNewFolder(const CString& source, const CString& folder) {
     return CString();
 }
 
-// One way a version folder differs from the release: a path it holds that
-// the release does not ("extra"), one it lacks ("missing"), a file of
-// another content ("differs") or one that cannot be read ("unreadable").
-struct Difference {
-    std::string path; // relative, a folder's with a trailing backslash
-    const char* what;
-};
-
-// Every difference between folder and the release, in path order; none when
-// it holds exactly the release. What keeps the comparison from being made
-// at all (no folder, a link in its place, which is never the release) goes
-// to problem.
-std::vector<Difference> DifferencesFromRelease(const CString& folder, const Release& release,
-                                               CString& problem) {
-    std::vector<Difference> differences;
-    const DWORD attributes = GetFileAttributesA(folder);
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        problem = folder + " is no folder";
-        return differences;
-    }
-    if (IsLink(attributes)) {
-        problem = folder + " is a link";
-        return differences;
-    }
-    const std::vector<std::string> held = ListTree(AddTrailingBackslash(folder));
-    std::vector<std::string> paths;
-    std::set_union(held.begin(), held.end(), release.paths.begin(), release.paths.end(),
-                   std::back_inserter(paths));
-    for (const std::string& path : paths) {
-        const bool inFolder = std::binary_search(held.begin(), held.end(), path);
-        const bool inRelease = std::binary_search(release.paths.begin(), release.paths.end(), path);
-        if (!inRelease) {
-            differences.push_back({path, "extra"});
-        } else if (!inFolder) {
-            differences.push_back({path, "missing"});
-        } else if (path.back() != '\\') {
-            switch (JudgeArrival(JoinPath(folder, path.c_str()), release.files.at(path))) {
-            case Arrival::Whole:
-                break;
-            case Arrival::Missing:
-                differences.push_back({path, "unreadable"});
-                break;
-            case Arrival::DiffersInSize:
-            case Arrival::Differs:
-                differences.push_back({path, "differs"});
-                break;
-            }
-        }
-    }
-    return differences;
+// The settings of the package published as id, as its options.ini names them.
+PackageSettings SettingsOf(const CString& id, const PublishArguments& arguments) {
+    PackageSettings settings;
+    settings.versionId = id;
+    settings.files = id + "\\*";
+    settings.skipUnchanged = arguments.skipUnchanged;
+    settings.hasRings = arguments.rings.has_value();
+    settings.rings = arguments.rings ? arguments.rings->c_str() : "";
+    settings.hasRollout = arguments.rollout.has_value();
+    settings.rollout = arguments.rollout ? arguments.rollout->c_str() : "";
+    return settings;
 }
 
-// The differences as lines below a message, one for each.
-CString DifferenceLines(const std::vector<Difference>& differences) {
-    CString lines;
-    for (const Difference& difference : differences) {
-        char what[16];
-        std::snprintf(what, sizeof(what), "%-10s", difference.what);
-        lines += CString("\n  ") + what + " " + difference.path.c_str();
-    }
-    return lines;
-}
-
-// The manifest of the release as published as id: every file by its name in
-// the update folder, with the size and SHA-256 read in the release.
-PackageManifest ManifestOf(const Release& release, const CString& id,
-                           const PublishArguments& arguments) {
+// The manifest of the release as published with settings: every file by its
+// name in the update folder, with the size and SHA-256 read in the release,
+// and the settings exactly as options.ini carries them.
+PackageManifest ManifestOf(const Release& release, const PackageSettings& settings,
+                           const PublishArguments& arguments, unsigned long long sequence) {
     PackageManifest manifest;
-    manifest.versionId = id;
-    manifest.files = id + "\\*";
-    manifest.skipUnchanged = arguments.skipUnchanged;
+    manifest.versionId = settings.versionId;
+    manifest.files = settings.files;
+    manifest.dirs = settings.dirs;
+    manifest.skipUnchanged = settings.skipUnchanged;
     manifest.product = arguments.product ? arguments.product->c_str() : "";
+    manifest.hasRings = settings.hasRings;
+    manifest.rings = settings.rings;
+    manifest.hasRollout = settings.hasRollout;
+    manifest.rollout = settings.rollout;
+    manifest.sequence = sequence;
     for (const auto& file : release.files) {
         ManifestFile entry;
         entry.size = file.second.size;
         entry.sha256 = file.second.sha256;
-        manifest.Add(id + "\\" + file.first.c_str(), entry);
+        manifest.Add(settings.versionId + "\\" + file.first.c_str(), entry);
     }
     return manifest;
 }
@@ -313,6 +167,8 @@ struct Published {
     CString update;
     CString id;
     bool already = false; // the update folder held the package already
+    unsigned long long sequence = 0;
+    CString signatureFile; // package.sig as written, when signed
     std::vector<std::string> kept;
     std::vector<std::string> removed;
     std::vector<CString> warnings;       // steps that failed once the package was in place
@@ -321,24 +177,17 @@ struct Published {
     int lintErrors = 0;
 };
 
-// What a publish wrote to the share before the step that makes the package
-// current, to be taken back should that step not be reached.
+// What a publish wrote to the share before the steps that make the package
+// current, to be taken back should they fail.
 struct Written {
     CString update;
     bool history = false; // rewritten with the new id; previousHistory held it before
-    std::vector<std::string> previousHistory;
+    History previousHistory;
     CString versionFolder; // made by this publish, or empty
-    bool signature = false;
-    bool hadSignature = false;
-    CString previousSignature;
 
     // Empty, or what could not be taken back.
     CString TakeBack() const {
         CString failed;
-        const CString signatureFile = update + kSignatureFileName;
-        if (signature && !(hadSignature ? ReplaceFileInOneStep(signatureFile, previousSignature)
-                                        : DeleteFileA(signatureFile) != FALSE))
-            failed += "; restoring " + signatureFile + " failed: " + SystemReason(GetLastError());
         if (!versionFolder.IsEmpty())
             if (const DWORD error = RemovePath(versionFolder))
                 failed += "; removing " + versionFolder + " failed: " + SystemReason(error);
@@ -375,8 +224,8 @@ Failure MakeVersionFolder(const CString& source, const Release& release,
         return {1, problem + "; nothing was published" + DifferenceLines(differences)};
     }
     written.previousHistory = ReadHistory(written.update);
-    std::vector<std::string> history = written.previousHistory;
-    history.push_back(LastPathComponent(versionFolder).GetString());
+    History history = written.previousHistory;
+    history.ids.push_back(LastPathComponent(versionFolder).GetString());
     if (!WriteHistory(written.update, history)) {
         const DWORD error = GetLastError();
         RemovePath(staging);
@@ -394,29 +243,35 @@ Failure MakeVersionFolder(const CString& source, const Release& release,
     return {};
 }
 
-// Only version folders this tool made go, and never the one just published:
-// the last keep ids of the history stay, the others are removed. One that
-// cannot be removed stays in the history, for a later publish to try again.
+// Only version folders this tool made go (with their kept signatures), and
+// never the one just published: the last keep ids of the history stay, the
+// others are removed. One that cannot be removed stays in the history, for a
+// later publish to try again. The history keeps the publish's sequence.
 void KeepLastVersions(const CString& update, const CString& id, int keep, Published& published) {
-    std::vector<std::string> history = ReadHistory(update);
-    history.erase(std::remove(history.begin(), history.end(), id.GetString()), history.end());
-    history.push_back(id.GetString());
+    History history = ReadHistory(update);
+    std::vector<std::string>& ids = history.ids;
+    ids.erase(std::remove(ids.begin(), ids.end(), id.GetString()), ids.end());
+    ids.push_back(id.GetString());
     const size_t excess =
-        history.size() > static_cast<size_t>(keep) ? history.size() - static_cast<size_t>(keep) : 0;
-    for (size_t i = 0; i < history.size(); ++i) {
+        ids.size() > static_cast<size_t>(keep) ? ids.size() - static_cast<size_t>(keep) : 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
         if (i < excess) {
-            const DWORD error = RemovePath(update + history[i].c_str());
+            const DWORD error = RemovePath(update + ids[i].c_str());
             if (error == 0) {
-                published.removed.push_back(history[i]);
+                published.removed.push_back(ids[i]);
+                if (const DWORD kept = RemoveKeptSignature(update, ids[i].c_str()))
+                    published.warnings.push_back("removing " +
+                                                 KeptSignaturePath(update, ids[i].c_str()) +
+                                                 " failed: " + SystemReason(kept));
                 continue;
             }
-            published.warnings.push_back("removing version folder " + update + history[i].c_str() +
+            published.warnings.push_back("removing version folder " + update + ids[i].c_str() +
                                          " failed: " + SystemReason(error) +
                                          "; the history keeps it");
         }
-        published.kept.push_back(history[i]);
+        published.kept.push_back(ids[i]);
     }
-    if (!WriteHistory(update, published.kept))
+    if (!WriteHistory(update, {published.kept, std::max(history.sequence, published.sequence)}))
         published.warnings.push_back("writing " + update + kHistoryName +
                                      " failed: " + SystemReason(GetLastError()));
 }
@@ -460,7 +315,7 @@ bool HoldsSettingsFile(const Release& release) {
 // it. A version folder that differs is left alone, and nothing changes; a
 // step that fails takes back what was written.
 Failure PlaceVersion(const CString& source, const Release& release,
-                     const PublishArguments& arguments, const Bytes& privateKey,
+                     const PublishArguments& arguments, const PublisherKey* key,
                      Published& published) {
     const CString& update = published.update;
     const CString& id = published.id;
@@ -481,52 +336,49 @@ Failure PlaceVersion(const CString& source, const Release& release,
             return {1, problem + "; it was left alone and nothing was published" +
                            DifferenceLines(published.differences)};
     }
-    const CString settingsFile = PackageSettingsPath(update);
-    PackageSettings shipped;
-    shipped.versionId = id;
-    shipped.files = id + "\\*";
-    shipped.skipUnchanged = arguments.skipUnchanged;
+    const PackageSettings shipped = SettingsOf(id, arguments);
     const CString settings = FormatPackageSettings(shipped);
     CString current;
     published.already = written.versionFolder.IsEmpty() &&
-                        ReadWholeFile(settingsFile, 64 * 1024, current) && current == settings;
-    // Signed before the settings name the package: a launcher never sees
-    // the new package without its signature.
-    if (!privateKey.empty()) {
-        const CString signatureFile = update + kSignatureFileName;
-        written.hadSignature = KindOf(signatureFile) != PathKind::Missing;
-        if (written.hadSignature &&
-            !ReadWholeFile(signatureFile, 64 * 1024 * 1024, written.previousSignature))
-            return TakenBack(written, "reading " + signatureFile +
-                                          " failed: " + SystemReason(GetLastError()));
+                        ReadWholeFile(PackageSettingsPath(update), 64 * 1024, current) &&
+                        current == settings;
+    if (key) {
         CString error;
-        if (!SignPublishedPackage(update, ManifestOf(release, id, arguments), privateKey, error))
+        if (!SignManifest(ManifestOf(release, shipped, arguments, published.sequence),
+                          key->privateKey, published.signatureFile, error))
             return TakenBack(written, error);
-        written.signature = true;
     }
-    if (!published.already && !ReplaceFileInOneStep(settingsFile, settings))
-        return TakenBack(written,
-                         "writing " + settingsFile + " failed: " + SystemReason(GetLastError()));
+    CString notTakenBack;
+    const Failure failure = MakeCurrent(update, key ? &published.signatureFile : nullptr,
+                                        published.already ? nullptr : &settings, notTakenBack);
+    if (failure.code != 0)
+        return TakenBack(written, failure.message + notTakenBack);
     return {};
 }
 
 // Under the update folder's lock: what a publish left that was cut off goes,
-// then the release is put in place and older versions go.
+// then the release is put in place with the next sequence, its signature is
+// kept, and older versions go.
 Failure PublishLocked(const CString& source, const Release& release,
-                      const PublishArguments& arguments, const Bytes& privateKey,
+                      const PublishArguments& arguments, const PublisherKey* key,
                       Published& published) {
+    const CString& update = published.update;
     PublishLock lock;
-    unsigned long error = 0;
-    if (!lock.Take(published.update, static_cast<unsigned>(arguments.waitSeconds), error))
-        return {1, "the lock " + published.update + kLockName + " was not taken in " +
-                       std::to_string(arguments.waitSeconds).c_str() +
-                       " s (another publish to this update folder holds it?): " +
-                       SystemReason(error) + "; nothing was published"};
-    RemoveLeftStaging(published.update, published.warnings);
-    const Failure failure = PlaceVersion(source, release, arguments, privateKey, published);
-    if (failure.code == 0)
-        KeepLastVersions(published.update, published.id, arguments.keep, published);
-    return failure;
+    Failure failure =
+        BeginPublication(lock, update, arguments.waitSeconds, key, published.sequence);
+    if (failure.code != 0)
+        return {failure.code, failure.message + "; nothing was published"};
+    RemoveLeftStaging(update, published.warnings);
+    failure = PlaceVersion(source, release, arguments, key, published);
+    if (failure.code != 0)
+        return failure;
+    if (key && !KeepSignature(update, published.id, published.signatureFile))
+        published.warnings.push_back("keeping the signature as " +
+                                     KeptSignaturePath(update, published.id) +
+                                     " failed: " + SystemReason(GetLastError()) +
+                                     "; a signed rollback to this version is not possible");
+    KeepLastVersions(update, published.id, arguments.keep, published);
+    return {};
 }
 
 Published Publish(const PublishArguments& arguments) {
@@ -543,13 +395,13 @@ Published Publish(const PublishArguments& arguments) {
     published.failure = FolderPlaces(source, update);
     if (published.failure.code != 0)
         return published;
-    Bytes privateKey;
+    PublisherKey key;
     if (arguments.keyFile) {
         published.failure = KeyFilePlace(arguments.keyFile->c_str(), source, update);
         if (published.failure.code != 0)
             return published;
         CString error;
-        if (!ReadKeyFile(arguments.keyFile->c_str(), privateKey, error))
+        if (!ReadKeyFile(arguments.keyFile->c_str(), key, error))
             return failed(2, error);
     }
     if (arguments.verid && !UsableId(arguments.verid->c_str()))
@@ -571,7 +423,8 @@ Published Publish(const PublishArguments& arguments) {
     if (!madeUpdate && !IsFolder(update))
         return failed(1, "making the update folder " + update +
                              " failed: " + SystemReason(GetLastError()));
-    published.failure = PublishLocked(source, release, arguments, privateKey, published);
+    published.failure =
+        PublishLocked(source, release, arguments, arguments.keyFile ? &key : nullptr, published);
     if (published.failure.code != 0) {
         // Only when nothing else went in meanwhile.
         if (madeUpdate)
@@ -584,13 +437,15 @@ Published Publish(const PublishArguments& arguments) {
     return published;
 }
 
-void PrintText(const Published& published) {
+void PrintText(const Published& published, const PublishArguments& arguments) {
     if (published.already)
         std::printf("%s is published in %s already: nothing changed\n", published.id.GetString(),
                     published.update.GetString());
     else
         std::printf("published %s into %s%s\\\n", published.id.GetString(),
                     published.update.GetString(), published.id.GetString());
+    if (arguments.rings || arguments.rollout)
+        std::printf("admits: %s\n", AdmittedText(SettingsOf(published.id, arguments)).GetString());
     std::string kept;
     for (const std::string& id : published.kept)
         kept += " " + id;
@@ -613,7 +468,7 @@ Json IdsJson(const std::vector<std::string>& ids) {
     return json;
 }
 
-Json JsonOf(const Published& published) {
+Json JsonOf(const Published& published, const PublishArguments& arguments) {
     Json json;
     json["updateFolder"] = Utf8(published.update);
     json["verid"] = Utf8(published.id);
@@ -622,14 +477,13 @@ Json JsonOf(const Published& published) {
         const int lineEnd = message.Find("\n");
         json["published"] = false;
         json["error"] = Utf8(lineEnd < 0 ? message : message.Left(lineEnd));
-        Json differences = Json::array();
-        for (const Difference& difference : published.differences)
-            differences.push_back(
-                {{"path", Utf8(difference.path.c_str())}, {"what", difference.what}});
-        json["differences"] = differences;
+        json["differences"] = DifferencesJson(published.differences);
         return json;
     }
     json["published"] = !published.already;
+    json["rings"] = arguments.rings ? Json(Utf8(arguments.rings->c_str())) : Json();
+    json["rollout"] = arguments.rollout ? Json(std::stoi(*arguments.rollout)) : Json();
+    json["sequence"] = published.sequence;
     json["kept"] = IdsJson(published.kept);
     json["removed"] = IdsJson(published.removed);
     Json warnings = Json::array();
@@ -646,12 +500,12 @@ int RunPublish(const PublishArguments& arguments) {
     const Published published = Publish(arguments);
     if (published.failure.code != 0) {
         if (arguments.json)
-            PrintJson(JsonOf(published));
+            PrintJson(JsonOf(published, arguments));
         return PrintFailure("publish", published.failure);
     }
     if (arguments.json)
-        PrintJson(JsonOf(published));
+        PrintJson(JsonOf(published, arguments));
     else
-        PrintText(published);
+        PrintText(published, arguments);
     return published.lintErrors > 0 ? 1 : 0;
 }

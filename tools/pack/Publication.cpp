@@ -1,0 +1,90 @@
+#include "tools/pack/Publication.h"
+
+#include "settings/PackageSettings.h"
+#include "settings/SettingValues.h"
+#include "system/FileInfo.h"
+#include "system/TextFile.h"
+#include "tools/pack/History.h"
+#include "tools/pack/Package.h"
+#include "update/package/PackageManifest.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The highest sequence a sequence may be: 18 digits.
+const unsigned long long kLastSequence = 999999999999999999ULL;
+
+} // namespace
+
+Failure BeginPublication(PublishLock& lock, const CString& update, int waitSeconds,
+                         const PublisherKey* key, unsigned long long& sequence) {
+    unsigned long error = 0;
+    if (!lock.Take(update, static_cast<unsigned>(waitSeconds), error))
+        return {1,
+                "the lock " + update + kLockName + " was not taken in " +
+                    std::to_string(waitSeconds).c_str() +
+                    " s (another publish to this update folder holds it?): " + SystemReason(error)};
+    unsigned long long highest = ReadHistory(update).sequence;
+    const ReadSignature current =
+        ReadSignatureFile(update + kSignatureFileName, key ? key->publicKey : Bytes());
+    if (current.state == SignatureState::Unreadable)
+        return {1, SignatureProblem(update + kSignatureFileName, current)};
+    if (current.state == SignatureState::Verified || current.state == SignatureState::NotVerified)
+        highest = std::max(highest, current.manifest.sequence);
+    if (highest >= kLastSequence)
+        return {1, "the sequence " + FormatSequence(highest) + " of " + update +
+                       " is the last a sequence can be"};
+    sequence = highest + 1;
+    return {};
+}
+
+Failure MakeCurrent(const CString& update, const CString* signatureFile, const CString* settings,
+                    CString& notTakenBack) {
+    const CString signaturePath = update + kSignatureFileName;
+    bool hadSignature = false;
+    CString previousSignature;
+    if (signatureFile) {
+        hadSignature = KindOf(signaturePath) != PathKind::Missing;
+        if (hadSignature && !ReadWholeFile(signaturePath, kSignatureFileLimit, previousSignature))
+            return {1, "reading " + signaturePath + " failed: " + SystemReason(GetLastError())};
+        if (!ReplaceFileInOneStep(signaturePath, *signatureFile))
+            return {1, "writing " + signaturePath + " failed: " + SystemReason(GetLastError())};
+    }
+    const CString settingsPath = PackageSettingsPath(update);
+    if (settings == nullptr || ReplaceFileInOneStep(settingsPath, *settings))
+        return {};
+    const Failure failure = {1, "writing " + settingsPath +
+                                    " failed: " + SystemReason(GetLastError())};
+    if (signatureFile && !(hadSignature ? ReplaceFileInOneStep(signaturePath, previousSignature)
+                                        : DeleteFileA(signaturePath) != FALSE))
+        notTakenBack += "; restoring " + signaturePath + " failed: " + SystemReason(GetLastError());
+    return failure;
+}
+
+CString RecordPublication(const CString& update, unsigned long long sequence,
+                          const CString* current) {
+    History history = ReadHistory(update);
+    history.sequence = std::max(history.sequence, sequence);
+    std::vector<std::string>& ids = history.ids;
+    if (current && std::find(ids.begin(), ids.end(), current->GetString()) != ids.end()) {
+        ids.erase(std::remove(ids.begin(), ids.end(), current->GetString()), ids.end());
+        ids.push_back(current->GetString());
+    }
+    if (WriteHistory(update, history))
+        return CString();
+    return "writing " + update + kHistoryName + " failed: " + SystemReason(GetLastError());
+}
+
+CString AdmittedText(const PackageSettings& settings) {
+    CString text;
+    if (settings.hasRings)
+        text += "rings " + settings.rings;
+    if (settings.hasRollout)
+        text += (text.IsEmpty() ? "" : "; ") + CString("rollout ") + settings.rollout + "%";
+    return text.IsEmpty() ? CString("every PC") : text;
+}

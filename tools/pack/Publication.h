@@ -1,0 +1,40 @@
+#pragma once
+// What publish, rollout and rollback share as they change the current
+// package of an update folder: its lock, the sequence each publication
+// raises, and the two files that make a package current, written in order.
+// A failure leaves the package as it was; its message is for the caller to
+// end with what that means for its command.
+
+#include "framework/CString.h"
+#include "settings/PackageSettings.h"
+#include "tools/pack/Output.h"
+#include "tools/pack/PublishLock.h"
+#include "tools/pack/Signing.h"
+
+// Begins a publication to update: takes its lock, waiting up to waitSeconds
+// for another publication to end, and finds its sequence, one above the
+// history's and the current package.sig's. With a key, a package.sig counts
+// only when it verifies with the key's public half. A failure when the lock
+// is not taken, when package.sig is there but cannot be read, or when the
+// sequence would pass the 18 digits a sequence has.
+Failure BeginPublication(PublishLock& lock, const CString& update, int waitSeconds,
+                         const PublisherKey* key, unsigned long long& sequence);
+
+// Makes a package current in update: its package.sig (when signatureFile is
+// given), then its options.ini (when settings is given), each in one step,
+// so a launcher never sees the new settings without their signature. When
+// options.ini cannot be written, package.sig goes back to what it was (what
+// could not be taken back goes to notTakenBack, "; restoring ..."). The
+// failure names the step that failed and why.
+Failure MakeCurrent(const CString& update, const CString* signatureFile, const CString* settings,
+                    CString& notTakenBack);
+
+// Once a rollout or rollback made its package current: the history records
+// its sequence, and current (when given, and kept) becomes its last id.
+// Empty, or the warning that it could not be written.
+CString RecordPublication(const CString& update, unsigned long long sequence,
+                          const CString* current);
+
+// Who a package is for, as its settings say: "rings pilot; rollout 10%",
+// "every PC" when they name neither.
+CString AdmittedText(const PackageSettings& settings);
