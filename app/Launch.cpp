@@ -2,6 +2,7 @@
 
 #include "system/MessagePump.h"
 #include "system/LoadedApis.h"
+#include "update/copy/LockRetry.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -25,12 +26,24 @@ void StartDirectly(const CString& commandLine, const AfterStart& afterStart) {
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process{};
 
-    // CreateProcessA may write into the command line, so it gets a copy of its own.
-    CString writable(commandLine);
-    char* buffer = writable.GetBuffer(writable.GetLength());
-    const BOOL started = CreateProcessA(nullptr, buffer, nullptr, nullptr, FALSE,
-                                        CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr,
-                                        nullptr, &startup, &process);
+    // A program an update just replaced may be held a moment by a scanner:
+    // its start waits that out as the copy does. CreateProcessA may write
+    // into the command line, so each try gets a copy of its own.
+    LockBackoff backoff;
+    BOOL started = FALSE;
+    for (;;) {
+        CString writable(commandLine);
+        char* buffer = writable.GetBuffer(writable.GetLength());
+        started = CreateProcessA(nullptr, buffer, nullptr, nullptr, FALSE,
+                                 CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr, nullptr,
+                                 &startup, &process);
+        if (started || !IsBriefLock(LockedStep::Open, GetLastError(), false))
+            break;
+        const unsigned long wait = backoff.NextWaitMs();
+        if (wait == 0)
+            break;
+        Sleep(wait);
+    }
     if (!started) {
         Tell(afterStart);
         return;

@@ -107,3 +107,25 @@ TEST_F(BriefLock, AFileHeldForAMomentArrivesInTheSameRun) {
 }
 
 } // namespace
+
+namespace {
+
+// The program an update just replaced, held by a scanner as the launcher
+// starts it: the start waits that out.
+TEST_F(BriefLock, AProgramHeldForAMomentStillStarts) {
+    WriteInstalledSettings(package.Path(), "1");
+    WritePackageSettings("verid=1\r\nfiles=\r\ndirs=");
+    g_heldPath = install / "_prog.exe";
+    g_heldShare = 0;
+    g_holdMs = 500;
+    HoldOnFirstCopy(CString());
+    ASSERT_NE(g_holder, nullptr) << "the program could not be held";
+    DeleteFileA(record.c_str());
+    EXPECT_EQ(RunLoader("held"), 0u);
+    EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " held");
+    WaitForSingleObject(g_holder, INFINITE);
+    CloseHandle(g_holder);
+    g_holder = nullptr;
+}
+
+} // namespace

@@ -178,6 +178,7 @@ const long long kTerabyte = 1LL << 40;
 // Whatever was changed after signing, or signed in a way the launcher does
 // not take, the package is not applied at all: nothing is replaced, the id
 // is not recorded, the log says why, and the program starts all the same.
+// Only a refusal that needs a look at the package's files shows the box.
 TEST_F(SignedPackage, APackageNotAsSignedIsRefusedWhole) {
     const auto publish = [&] { ASSERT_EQ(Publish("publisher").exitCode, 0u); };
     const auto setting = [&](const char* key, const char* value) {
@@ -266,8 +267,11 @@ TEST_F(SignedPackage, APackageNotAsSignedIsRefusedWhole) {
         c.tamper();
         const Tree before = Installed();
 
-        DeleteFileA(record.c_str());
-        EXPECT_EQ(RunLoader("refused"), 0u);
+        const std::string why = c.why;
+        const bool byFile = why.find("differs from what was signed") != std::string::npos ||
+                            why.find("is not covered by the signature") != std::string::npos ||
+                            why.find("is signed but missing") != std::string::npos;
+        EXPECT_EQ(RunWatchingForTheBox("refused"), byFile);
         EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " refused");
         EXPECT_EQ(InstalledVersionId(), "1");
         Tree after = Installed();

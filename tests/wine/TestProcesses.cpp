@@ -2,6 +2,8 @@
 
 #include "tests/wine/TestFolders.h"
 
+#include <cstdio>
+
 HANDLE StartProgram(const std::string& commandLine, const std::string& currentFolder, DWORD flags,
                     WORD show) {
     std::string writable = commandLine;
@@ -12,8 +14,10 @@ HANDLE StartProgram(const std::string& commandLine, const std::string& currentFo
     PROCESS_INFORMATION process{};
     if (!CreateProcessA(nullptr, &writable[0], nullptr, nullptr, FALSE, flags, nullptr,
                         currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup,
-                        &process))
+                        &process)) {
+        std::fprintf(stderr, "cannot start %s: error %lu\n", commandLine.c_str(), GetLastError());
         return nullptr;
+    }
     CloseHandle(process.hThread);
     return process.hProcess;
 }
@@ -35,8 +39,10 @@ HANDLE StartWithOutput(const std::string& commandLine, const std::string& output
     inherited.bInheritHandle = TRUE;
     HANDLE output = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (output == INVALID_HANDLE_VALUE)
+    if (output == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "cannot create %s: error %lu\n", outputFile.c_str(), GetLastError());
         return nullptr;
+    }
     std::string writable = commandLine;
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
@@ -47,9 +53,12 @@ HANDLE StartWithOutput(const std::string& commandLine, const std::string& output
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessA(nullptr, &writable[0], nullptr, nullptr, TRUE,
                                         CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    const DWORD error = GetLastError();
     CloseHandle(output);
-    if (!started)
+    if (!started) {
+        std::fprintf(stderr, "cannot start %s: error %lu\n", commandLine.c_str(), error);
         return nullptr;
+    }
     CloseHandle(process.hThread);
     return process.hProcess;
 }

@@ -37,8 +37,8 @@ protected:
             // Tells a launcher that ended before its program from one that never
             // started it.
             Sleep(2000);
-            ADD_FAILURE() << "two seconds later the probe record holds \""
-                          << ReadFileText(record) << "\"";
+            ADD_FAILURE() << "two seconds later the probe record holds \"" << ReadFileText(record)
+                          << "\"";
         }
     }
 

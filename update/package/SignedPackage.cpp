@@ -109,8 +109,7 @@ void AddFolders(const CString& destination, std::set<std::string>& folders) {
 
 } // namespace
 
-PackageCheck CheckSignedPackage(const Package& package, const InstalledSettings& installed,
-                                const CopyReport& plannedWalk) {
+PackageCheck CheckSignedSettings(const Package& package, const InstalledSettings& installed) {
     const CString& updatePath = package.updatePath;
     if (installed.publicKey.IsEmpty())
         return Refused("the installed publickey is empty, so no package can be trusted");
@@ -139,24 +138,41 @@ PackageCheck CheckSignedPackage(const Package& package, const InstalledSettings&
     // A genuine but older publication put back on the share: a downgrade.
     if (check.manifest.sequence < installed.sequence)
         return Refused(kOlderThanApplied);
+    check.accepted = true;
+    return check;
+}
+
+void CheckSignedWalk(const Package& package, const CopyReport& plannedWalk, PackageCheck& check) {
+    const CString& updatePath = package.updatePath;
+    const auto refuse = [&check](const CString& refusal) {
+        check.accepted = false;
+        check.refusal = refusal;
+        check.folders.clear();
+    };
     for (const CopyEvent& event : plannedWalk.Events()) {
         if (!IsCopied(event))
             continue;
         const CString refusal = FileRefusal(event.source, updatePath, check.manifest);
         if (!refusal.IsEmpty())
-            return Refused(refusal);
+            return refuse(refusal);
         AddFolders(event.path, check.folders);
     }
     // Nothing less than the whole signed set is installed.
     const std::set<std::string> brought = Brought(plannedWalk, updatePath);
     for (const auto& entry : check.manifest.entries) {
         if (brought.count(entry.first) == 0)
-            return Refused(updatePath + entry.second.name +
-                           (KindOf(updatePath + entry.second.name) == PathKind::Missing
-                                ? " is signed but missing from the package"
-                                : " is signed but the run would not copy it"));
+            return refuse(updatePath + entry.second.name +
+                          (KindOf(updatePath + entry.second.name) == PathKind::Missing
+                               ? " is signed but missing from the package"
+                               : " is signed but the run would not copy it"));
     }
-    check.accepted = true;
+}
+
+PackageCheck CheckSignedPackage(const Package& package, const InstalledSettings& installed,
+                                const CopyReport& plannedWalk) {
+    PackageCheck check = CheckSignedSettings(package, installed);
+    if (check.accepted)
+        CheckSignedWalk(package, plannedWalk, check);
     return check;
 }
 

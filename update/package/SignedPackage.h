@@ -32,6 +32,14 @@ struct PackageCheck {
 PackageCheck CheckSignedPackage(const Package& package, const InstalledSettings& installed,
                                 const CopyReport& plannedWalk);
 
+// The two halves of that check. The first reads the signature file once and
+// holds it against the installed key, product and sequence and the package's
+// settings as read: a refusal there needs no look at a file, and so no box.
+PackageCheck CheckSignedSettings(const Package& package, const InstalledSettings& installed);
+// The second holds the walk a run would make against an accepted first half,
+// and refuses it or fills its folders.
+void CheckSignedWalk(const Package& package, const CopyReport& plannedWalk, PackageCheck& check);
+
 // The files of a checked package, by their names in the update folder: what
 // each copy must hold and where copies go.
 class SignedFiles : public CopyVerifier {

@@ -7,6 +7,7 @@
 #include "update/log/LogFile.h"
 #include "update/package/Admission.h"
 #include "update/package/Package.h"
+#include "update/package/SignedPackage.h"
 #include "update/package/RolloutBucket.h"
 #include "update/run/RunVerdict.h"
 #include "update/run/UpdateRun.h"
@@ -100,7 +101,23 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
         return result;
     }
 
-    const UpdateRunResult run = RunAutomatedUpdate(launcherFolder, installed, package, beforeCopy);
+    // What the signature decides without a look at a file is decided before
+    // the box: a package put back or tampered with shows none at any start.
+    PackageCheck signedSettings;
+    if (installed.hasPublicKey) {
+        signedSettings = CheckSignedSettings(package, installed);
+        if (!signedSettings.accepted) {
+            result.outcome = StatusOutcome::Refused;
+            result.reason = signedSettings.refusal;
+            const RunVerdict verdict =
+                JudgeRun(header.packageId, CopyReport(), header.packageId, result.reason);
+            WriteUpdateLog(launcherFolder, installed.log, header, CopyReport(), verdict);
+            return result;
+        }
+    }
+    const UpdateRunResult run =
+        RunAutomatedUpdate(launcherFolder, installed, package,
+                           installed.hasPublicKey ? &signedSettings : nullptr, beforeCopy);
     // Only a run that landed whole is recorded; any other is repeated at the
     // next start, and with the rest in place it then finishes. The id recorded
     // is the one the run was decided, checked and copied for.

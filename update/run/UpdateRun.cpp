@@ -20,6 +20,7 @@ struct CopyJob {
     const CString& launcherFolder;
     const InstalledSettings& installed;
     const Package& package;
+    const PackageCheck* signedSettings;
     RunProgress& progress;
     CopyHook beforeCopy;
     UpdateRunResult result;
@@ -65,7 +66,12 @@ void CopyPackage(CopyJob& job) {
     const bool checked = installed.hasPublicKey;
     PackageCheck check;
     if (checked) {
-        check = CheckSignedPackage(package, installed, plan.report);
+        if (job.signedSettings != nullptr)
+            check = *job.signedSettings;
+        else
+            check = CheckSignedSettings(package, installed);
+        if (check.accepted)
+            CheckSignedWalk(package, plan.report, check);
         if (!check.accepted) {
             result.refusal = check.refusal;
             result.packageIdAfter = ReadPackageVersionId(package.updatePath);
@@ -132,13 +138,14 @@ void RefreshBox(void* argument) {
 
 UpdateRunResult RunAutomatedUpdate(const CString& launcherFolder,
                                    const InstalledSettings& installed, const Package& package,
-                                   CopyHook beforeCopy) {
+                                   const PackageCheck* signedSettings, CopyHook beforeCopy) {
     std::unique_ptr<CDlgUpdateBox> box(new CDlgUpdateBox());
     // Lets the box paint before the first copy.
     PumpMessagesFor(250);
 
     RunProgress progress(GetCurrentThreadId(), launcherFolder);
-    CopyJob job{launcherFolder, installed, package, progress, beforeCopy, {}, nullptr};
+    CopyJob job{launcherFolder, installed,  package, signedSettings,
+                progress,       beforeCopy, {},      nullptr};
     {
         // The copy runs beside, the box keeps answering meanwhile.
         CWorkerThread worker;

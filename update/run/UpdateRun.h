@@ -7,6 +7,7 @@
 #include "update/copy/CopyReport.h"
 #include "update/copy/DiskActions.h"
 #include "update/package/Package.h"
+#include "update/package/SignedPackage.h"
 
 struct UpdateRunResult {
     // The id the run was checked and copied for: with a public key, the
@@ -25,7 +26,10 @@ struct UpdateRunResult {
 // Shows the progress box, copies every "files" entry and then every "dirs"
 // entry of package into launcherFolder (with a trailing backslash), and
 // deletes the box. A copy that fails is passed over and recorded in the
-// result. beforeCopy, when set, is told of each file before it is copied.
+// result. With a public key installed, signedSettings is the accepted first
+// half of the package's check (CheckSignedSettings); the run makes the second.
+// beforeCopy, when set, is told of each file before it is copied.
 UpdateRunResult RunAutomatedUpdate(const CString& launcherFolder,
                                    const InstalledSettings& installed, const Package& package,
+                                   const PackageCheck* signedSettings,
                                    CopyHook beforeCopy = nullptr);
