@@ -258,8 +258,8 @@ TEST_F(UpdateSettings, APublishedSettingsFileReadsBackAsWritten) {
         written.rings = c.rings;
         written.hasRollout = c.hasRollout;
         written.rollout = c.rollout;
-        ASSERT_TRUE(WriteFileText(package / "options.ini",
-                                  std::string(FormatPackageSettings(written))));
+        ASSERT_TRUE(
+            WriteFileText(package / "options.ini", std::string(FormatPackageSettings(written))));
         const PackageSettings read = ReadPackageSettings(package.Path().c_str());
         EXPECT_TRUE(read.found);
         EXPECT_STREQ(read.versionId, "2.1");
