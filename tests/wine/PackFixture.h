@@ -2,7 +2,10 @@
 // The installed launcher of UpdateFixture, and loader-pack run as publishers
 // run it.
 
+#include "crypto/Base64.h"
+#include "crypto/Ecdsa.h"
 #include "tests/wine/UpdateFixture.h"
+#include "update/package/PackageManifest.h"
 
 // What loader-pack printed and how it ended.
 struct PackRun {
@@ -21,6 +24,21 @@ protected:
         const DWORD code =
             RunWithOutput("\"" + BuildFolder() + "loader-pack.exe\" " + arguments, output);
         return {code, ReadFileText(output)};
+    }
+
+    // The package's package.sig over manifest, signed with the private key of
+    // keyFile as keygen wrote it: what a publisher could sign beyond what
+    // publish writes.
+    void WriteSignatureFile(const std::string& keyFile, const PackageManifest& manifest) const {
+        const std::string keyText = ReadFileText(keyFile);
+        Bytes privateKey;
+        ASSERT_TRUE(Base64Decode(keyText.substr(keyText.find('\n') + 1).c_str(), privateKey));
+        const CString text = FormatManifest(manifest);
+        Bytes signature;
+        ASSERT_TRUE(EcdsaSign(privateKey, text.GetString(), static_cast<size_t>(text.GetLength()),
+                              signature));
+        ASSERT_TRUE(WriteFileText(package / "package.sig",
+                                  FormatSignatureFile(text, Base64Encode(signature)).GetString()));
     }
 
     static std::string Quoted(const std::string& path) {

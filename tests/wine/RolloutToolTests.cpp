@@ -108,15 +108,9 @@ protected:
         return ReadRecord(install / "options.ini")[key];
     }
 
-    // Starts the launcher, watching for the update box until it ends; whether
-    // the box was seen.
+    // The fixture's watch, and the program started all the same.
     bool RunWatchingForTheBox(const std::string& arguments) {
-        DeleteFileA(record.c_str());
-        HANDLE loader = StartLoader(arguments);
-        bool seen = false;
-        while (WaitForSingleObject(loader, 10) == WAIT_TIMEOUT)
-            seen = seen || FindWindowA(nullptr, "Automated update") != nullptr;
-        FinishLoader(loader);
+        const bool seen = PackFixture::RunWatchingForTheBox(arguments);
         EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " " + arguments);
         return seen;
     }
@@ -143,15 +137,7 @@ protected:
 
     // package.sig over manifest, signed with the key of name.
     void SignAs(const char* name, const PackageManifest& manifest) const {
-        const std::string keyText = ReadFileText(KeyPath(name));
-        Bytes privateKey;
-        ASSERT_TRUE(Base64Decode(keyText.substr(keyText.find('\n') + 1).c_str(), privateKey));
-        const CString text = FormatManifest(manifest);
-        Bytes signature;
-        ASSERT_TRUE(EcdsaSign(privateKey, text.GetString(), static_cast<size_t>(text.GetLength()),
-                              signature));
-        ASSERT_TRUE(WriteFileText(package / "package.sig",
-                                  FormatSignatureFile(text, Base64Encode(signature)).GetString()));
+        WriteSignatureFile(KeyPath(name), manifest);
     }
 
     std::string History() const { return ReadFileText(package / "loader-pack.history"); }

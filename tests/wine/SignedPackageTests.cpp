@@ -91,15 +91,7 @@ protected:
             ASSERT_TRUE(ReadFileContent((package / (folder + entry.first)).c_str(), content));
             manifest.Add((folder + entry.first).c_str(), {"", content.size, content.sha256});
         }
-        const std::string keyText = ReadFileText(keys / "publisher.key");
-        Bytes privateKey;
-        ASSERT_TRUE(Base64Decode(keyText.substr(keyText.find('\n') + 1).c_str(), privateKey));
-        const CString text = FormatManifest(manifest);
-        Bytes signature;
-        ASSERT_TRUE(EcdsaSign(privateKey, text.GetString(), static_cast<size_t>(text.GetLength()),
-                              signature));
-        ASSERT_TRUE(WriteFileText(package / "package.sig",
-                                  FormatSignatureFile(text, Base64Encode(signature)).GetString()));
+        WriteSignatureFile(keys / "publisher.key", manifest);
     }
 
     // The release copied into the package's version folder, as publish does.
