@@ -43,15 +43,9 @@ InstalledSettings ReadInstalledSettings(const CString& file) {
         settings.publicKey = ReadProfileValue(file, "publickey", "", kTextCapacity);
         settings.product = ReadProfileValue(file, "product", "", kTextCapacity);
     }
-    settings.hasLog = keys.Has("log");
-    if (settings.hasLog)
-        settings.log = ReadProfileValue(file, "log", "", kTextCapacity);
-    settings.hasStatus = keys.Has("status");
-    if (settings.hasStatus)
-        settings.status = ReadProfileValue(file, "status", "", kTextCapacity);
-    settings.hasRing = keys.Has("ring");
-    if (settings.hasRing)
-        settings.ring = ReadProfileValue(file, "ring", "", kTextCapacity);
+    ReadOptionalValue(file, keys, "log", kTextCapacity, settings.hasLog, settings.log);
+    ReadOptionalValue(file, keys, "status", kTextCapacity, settings.hasStatus, settings.status);
+    ReadOptionalValue(file, keys, "ring", kTextCapacity, settings.hasRing, settings.ring);
     // With it damaged, no older package may slip in: it refuses them all.
     if (settings.hasPublicKey && keys.Has("sequence") &&
         !ParseSequence(ReadProfileValue(file, "sequence", "", kTextCapacity), settings.sequence))

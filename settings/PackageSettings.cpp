@@ -30,12 +30,8 @@ PackageSettings ReadPackageSettings(const CString& updatePath) {
     settings.dirs = ReadProfileValue(file, "dirs", kNoValue, kListCapacity);
     settings.skipUnchanged = ReadProfileValue(file, "skipunchanged", "", 2) == "1";
     const ProfileKeys keys(file);
-    settings.hasRings = keys.Has("rings");
-    if (settings.hasRings)
-        settings.rings = ReadProfileValue(file, "rings", "", kListCapacity);
-    settings.hasRollout = keys.Has("rollout");
-    if (settings.hasRollout)
-        settings.rollout = ReadProfileValue(file, "rollout", "", kListCapacity);
+    ReadOptionalValue(file, keys, "rings", kListCapacity, settings.hasRings, settings.rings);
+    ReadOptionalValue(file, keys, "rollout", kListCapacity, settings.hasRollout, settings.rollout);
     return settings;
 }
 

@@ -53,3 +53,10 @@ bool HasProfileKey(const CString& file, const char* key) {
 bool WriteProfileValue(const CString& file, const char* key, const CString& value) {
     return WritePrivateProfileStringA(kSettingsSection, key, value, file) != FALSE;
 }
+
+void ReadOptionalValue(const CString& file, const ProfileKeys& keys, const char* key,
+                       unsigned long capacity, bool& present, CString& value) {
+    present = keys.Has(key);
+    if (present)
+        value = ReadProfileValue(file, key, "", capacity);
+}

@@ -27,5 +27,8 @@ private:
     CString m_names; // each name ends in a null, the last one in two
 };
 bool HasProfileKey(const CString& file, const char* key);
+// An optional key: present tells whether keys lists it, value is read only then.
+void ReadOptionalValue(const CString& file, const ProfileKeys& keys, const char* key,
+                       unsigned long capacity, bool& present, CString& value);
 // False when the file could not be written.
 bool WriteProfileValue(const CString& file, const char* key, const CString& value);

@@ -41,6 +41,15 @@ protected:
                                   FormatSignatureFile(text, Base64Encode(signature)).GetString()));
     }
 
+    // The outcome line of the last block of the install's update.log.
+    std::string LastOutcome() const {
+        std::string outcome;
+        for (const std::string& line : SplitLines(ReadFileText(install / "update.log")))
+            if (line.rfind("outcome:", 0) == 0)
+                outcome = line;
+        return outcome;
+    }
+
     static std::string Quoted(const std::string& path) {
         std::string bare = path;
         if (!bare.empty() && bare.back() == '\\')

@@ -142,14 +142,6 @@ protected:
 
     std::string History() const { return ReadFileText(package / "loader-pack.history"); }
 
-    std::string LastOutcome() const {
-        std::string outcome;
-        for (const std::string& line : SplitLines(ReadFileText(install / "update.log")))
-            if (line.rfind("outcome:", 0) == 0)
-                outcome = line;
-        return outcome;
-    }
-
     static unsigned long long SequenceOf(const PackRun& run) {
         const nlohmann::json json = nlohmann::json::parse(run.output, nullptr, false);
         return json.is_object() && json["sequence"].is_number_unsigned()

@@ -122,14 +122,6 @@ protected:
         ASSERT_TRUE(WriteFileText(install / "app.dll", "old app.dll"));
     }
 
-    std::string LastOutcome() const {
-        std::string outcome;
-        for (const std::string& line : SplitLines(ReadFileText(install / "update.log")))
-            if (line.rfind("outcome:", 0) == 0)
-                outcome = line;
-        return outcome;
-    }
-
     TempFolder keys{"loader keys"};
     TempFolder release{"loader release"};
     std::vector<std::string> publicKeys;
