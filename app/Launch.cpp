@@ -14,12 +14,12 @@ static_assert(sizeof(SHELLEXECUTEINFOA) == 60, "shell record as the 32-bit syste
 
 namespace {
 
-void Tell(const AfterStart& afterStart) {
-    if (afterStart.run != nullptr)
-        afterStart.run(afterStart.context);
+void Tell(void (*hook)(void* context), const LaunchHooks& hooks) {
+    if (hook != nullptr)
+        hook(hooks.context);
 }
 
-void StartDirectly(const CString& commandLine, const AfterStart& afterStart) {
+void StartDirectly(const CString& commandLine, const LaunchHooks& hooks) {
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -45,21 +45,23 @@ void StartDirectly(const CString& commandLine, const AfterStart& afterStart) {
         Sleep(wait);
     }
     if (!started) {
-        Tell(afterStart);
+        Tell(hooks.afterStart, hooks);
         return;
     }
     // The handles stay open until the launcher ends.
     SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
-    Tell(afterStart);
+    Tell(hooks.afterStart, hooks);
+    Tell(hooks.waitBegins, hooks);
     WaitForProcess(process.hProcess);
+    Tell(hooks.waitEnded, hooks);
 }
 
 // The shell is loaded only for a shell start: it brings many more DLLs with
 // it, which a direct start does not need.
-void StartThroughShell(const LaunchPlan& plan, const AfterStart& afterStart) {
+void StartThroughShell(const LaunchPlan& plan, const LaunchHooks& hooks) {
     const ShellExecuteExFunction shellExecute = ShellExecuteExEntry();
     if (shellExecute == nullptr) {
-        Tell(afterStart);
+        Tell(hooks.afterStart, hooks);
         return;
     }
     SHELLEXECUTEINFOA info{};
@@ -74,14 +76,14 @@ void StartThroughShell(const LaunchPlan& plan, const AfterStart& afterStart) {
     info.nShow = SW_SHOWNORMAL;
     info.hInstApp = nullptr;
     shellExecute(&info);
-    Tell(afterStart);
+    Tell(hooks.afterStart, hooks);
 }
 
 } // namespace
 
-void CarryOutLaunch(const LaunchPlan& plan, const AfterStart& afterStart) {
+void CarryOutLaunch(const LaunchPlan& plan, const LaunchHooks& hooks) {
     if (plan.direct)
-        StartDirectly(plan.commandLine, afterStart);
+        StartDirectly(plan.commandLine, hooks);
     else
-        StartThroughShell(plan, afterStart);
+        StartThroughShell(plan, hooks);
 }

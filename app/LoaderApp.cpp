@@ -8,6 +8,7 @@
 #include "system/PathStrings.h"
 #include "settings/InstalledSettings.h"
 #include "update/run/UpdateCheck.h"
+#include "update/stage/Prefetcher.h"
 #include "update/status/StatusFile.h"
 
 namespace {
@@ -16,13 +17,17 @@ bool RunningOnNt6() {
     return IsWindowsVersion(OSVER_NT6) != FALSE;
 }
 
-struct StatusJob {
+// What the launch hooks work with.
+struct AroundLaunch {
     const CString& launcherFolder;
     const UpdateCheckResult& check;
+    CPrefetcher& prefetcher;
 };
 
 void WriteStatus(void* context) {
-    const StatusJob& job = *static_cast<const StatusJob*>(context);
+    const AroundLaunch& job = *static_cast<const AroundLaunch*>(context);
+    if (job.check.status.IsEmpty())
+        return;
     StatusFacts facts;
     facts.installed = job.check.installedId;
     facts.package = job.check.packageId;
@@ -32,6 +37,14 @@ void WriteStatus(void* context) {
     facts.reason = job.check.reason;
     facts.retries = job.check.retries;
     WriteStatusRecord(job.launcherFolder, job.check.status, facts);
+}
+
+void StartPrefetch(void* context) {
+    static_cast<AroundLaunch*>(context)->prefetcher.Start();
+}
+
+void StopPrefetch(void* context) {
+    static_cast<AroundLaunch*>(context)->prefetcher.Stop();
 }
 
 } // namespace
@@ -58,13 +71,17 @@ BOOL CLoaderApp::InitInstance() {
         launcherFolder, ReadInstalledSettings(InstalledSettingsPath(launcherFolder)));
 
     // The status record only once the program runs: a slow or unreachable
-    // status share never delays it.
-    StatusJob status{launcherFolder, check};
-    AfterStart afterStart;
-    if (!check.status.IsEmpty()) {
-        afterStart.run = WriteStatus;
-        afterStart.context = &status;
+    // status share never delays it. Nor does the package's next update, which
+    // is fetched ahead while the launcher waits anyway.
+    CPrefetcher prefetcher(launcherFolder, check.prefetchSeconds);
+    AroundLaunch around{launcherFolder, check, prefetcher};
+    LaunchHooks hooks;
+    hooks.afterStart = WriteStatus;
+    if (check.prefetchSeconds != 0) {
+        hooks.waitBegins = StartPrefetch;
+        hooks.waitEnded = StopPrefetch;
     }
-    CarryOutLaunch(PlanLaunch(folder, m_lpCmdLine, RunningOnNt6), afterStart);
+    hooks.context = &around;
+    CarryOutLaunch(PlanLaunch(folder, m_lpCmdLine, RunningOnNt6), hooks);
     return FALSE;
 }

@@ -43,8 +43,11 @@ bool HashFile(const CString& path, Sha256Digest& digest, unsigned long long& siz
               unsigned long long limit) {
     const CHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.IsValid())
-        return false;
+    return file.IsValid() && HashOpenFile(file.Get(), digest, size, limit);
+}
+
+bool HashOpenFile(HANDLE file, Sha256Digest& digest, unsigned long long& size,
+                  unsigned long long limit) {
     CSha256 hash;
     if (!hash.IsValid())
         return false;
@@ -55,7 +58,7 @@ bool HashFile(const CString& path, Sha256Digest& digest, unsigned long long& siz
         const DWORD want =
             left < buffer.size() ? static_cast<DWORD>(left) : static_cast<DWORD>(buffer.size());
         DWORD read = 0;
-        if (!ReadFile(file.Get(), buffer.data(), want, &read, nullptr))
+        if (!ReadFile(file, buffer.data(), want, &read, nullptr))
             return false;
         if (read == 0)
             break;

@@ -4,6 +4,8 @@
 #include "crypto/AlgorithmProvider.h"
 #include "framework/CString.h"
 
+#include <windows.h>
+
 #include <cstddef>
 
 struct Sha256Digest {
@@ -32,6 +34,9 @@ private:
 // when it cannot be read.
 bool HashFile(const CString& path, Sha256Digest& digest, unsigned long long& size,
               unsigned long long limit = ~0ULL);
+// The same of a file open for reading, from where it stands.
+bool HashOpenFile(HANDLE file, Sha256Digest& digest, unsigned long long& size,
+                  unsigned long long limit = ~0ULL);
 
 // Lower-case hexadecimal.
 CString HexOf(const Sha256Digest& digest);

@@ -46,6 +46,11 @@ InstalledSettings ReadInstalledSettings(const CString& file) {
     ReadOptionalValue(file, keys, "log", kTextCapacity, settings.hasLog, settings.log);
     ReadOptionalValue(file, keys, "status", kTextCapacity, settings.hasStatus, settings.status);
     ReadOptionalValue(file, keys, "ring", kTextCapacity, settings.hasRing, settings.ring);
+    bool hasPrefetch = false;
+    CString prefetch;
+    ReadOptionalValue(file, keys, "prefetch", kTextCapacity, hasPrefetch, prefetch);
+    if (hasPrefetch && !ParsePrefetchSeconds(prefetch, settings.prefetchSeconds))
+        settings.prefetchSeconds = 0;
     // With it damaged, no older package may slip in: it refuses them all.
     if (settings.hasPublicKey && keys.Has("sequence") &&
         !ParseSequence(ReadProfileValue(file, "sequence", "", kTextCapacity), settings.sequence))

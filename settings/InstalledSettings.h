@@ -43,6 +43,9 @@ struct InstalledSettings {
     // when missing, kUnreadableSequence when it is no sequence. Only the
     // launcher writes it.
     unsigned long long sequence = 0;
+    // "prefetch": seconds between looks at the package while the program
+    // runs; 0 (missing or not an interval) leaves prefetching off.
+    unsigned long prefetchSeconds = 0;
 };
 
 InstalledSettings ReadInstalledSettings(const CString& file);

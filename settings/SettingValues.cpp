@@ -52,6 +52,17 @@ CString FormatSequence(unsigned long long sequence) {
     return std::to_string(sequence).c_str();
 }
 
+bool ParsePrefetchSeconds(const CString& text, unsigned long& seconds) {
+    // Six digits hold the largest interval; more are no interval at all.
+    if (!AllDigits(text, 6))
+        return false;
+    const unsigned long long value = ValueOf(text);
+    if (value < kPrefetchMinSeconds || value > kPrefetchMaxSeconds)
+        return false;
+    seconds = static_cast<unsigned long>(value);
+    return true;
+}
+
 bool ParseRolloutPercent(const CString& text, int& percent) {
     // Leading zeros are still an integer; nine digits cannot overflow.
     if (!AllDigits(text, 9) || ValueOf(text) > 100)

@@ -10,6 +10,13 @@
 bool ParseSequence(const CString& text, unsigned long long& sequence);
 CString FormatSequence(unsigned long long sequence);
 
+// A prefetch interval: whole seconds from kPrefetchMinSeconds to
+// kPrefetchMaxSeconds in decimal digits alone; false otherwise, which
+// leaves prefetching off.
+constexpr unsigned long kPrefetchMinSeconds = 10;
+constexpr unsigned long kPrefetchMaxSeconds = 86400;
+bool ParsePrefetchSeconds(const CString& text, unsigned long& seconds);
+
 // A rollout: an integer from 0 to 100 in decimal digits alone; false otherwise.
 bool ParseRolloutPercent(const CString& text, int& percent);
 

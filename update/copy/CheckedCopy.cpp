@@ -53,6 +53,8 @@ CheckedCopy CopyExpectedContent(const CString& source, const CString& copyPath,
     const unsigned long long limit = expected.size + 1;
     const bool canHash = hash.IsValid();
     while (canHash && copied < limit) {
+        if (progress != nullptr && progress->Cancelled())
+            return Discarded(result, copyPath, CopyFailure::System, ERROR_CANCELLED);
         const unsigned long long left = limit - copied;
         const DWORD want =
             left < buffer.size() ? static_cast<DWORD>(left) : static_cast<DWORD>(buffer.size());

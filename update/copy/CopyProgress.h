@@ -13,4 +13,7 @@ public:
     virtual void FileCopied(unsigned long long bytes) = 0;
     // The file is done with, copied or not.
     virtual void FileEnded() = 0;
+    // Asked as the copy goes: once true, the file being copied is abandoned
+    // and no other is begun.
+    virtual bool Cancelled() const { return false; }
 };

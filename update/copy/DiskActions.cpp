@@ -25,10 +25,11 @@ void RemoveTempCopy(const CString& temp) {
 }
 
 DWORD CALLBACK TellProgress(LARGE_INTEGER, LARGE_INTEGER copied, LARGE_INTEGER, LARGE_INTEGER,
-                            DWORD, DWORD, HANDLE, HANDLE, LPVOID progress) {
-    static_cast<CopyProgress*>(progress)->FileCopied(
-        static_cast<unsigned long long>(copied.QuadPart));
-    return PROGRESS_CONTINUE;
+                            DWORD, DWORD, HANDLE, HANDLE, LPVOID context) {
+    CopyProgress& progress = *static_cast<CopyProgress*>(context);
+    progress.FileCopied(static_cast<unsigned long long>(copied.QuadPart));
+    // A cancelled copy is removed by the system, its destination untouched.
+    return progress.Cancelled() ? PROGRESS_CANCEL : PROGRESS_CONTINUE;
 }
 
 bool PlatformCopy(const char* source, const char* destination, bool failIfExists,
@@ -53,6 +54,8 @@ bool CopiedWhole(const CString& source, const FileState& before, const CString& 
     return ReadFileState(source, after) && ReadFileState(copy, copied) && after == before &&
            copied.size == before.size;
 }
+
+constexpr unsigned long kCancelSliceMs = 50;
 
 bool IsTaken(DWORD error) {
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
@@ -139,6 +142,8 @@ FolderResult DiskActions::EnsureFolder(const CString& folder, unsigned long& err
 // before anything is written). An unchanged copy stays as it is when the
 // package asks so.
 FileResult DiskActions::Copy(const CString& source, const CString& destination) {
+    if (IsCancelled())
+        return Failed(CopyFailure::System, ERROR_CANCELLED);
     m_backoff = LockBackoff();
     FileResult result = CopyOnce(source, destination);
     result.retries = m_backoff.Retries();
@@ -174,9 +179,11 @@ FileResult DiskActions::CopyOnce(const CString& source, const CString& destinati
     if (m_options.progress != nullptr)
         m_options.progress->FileStarted(destination, from.state.size);
     const CString temp = folder + CopyTempNameFor(GetCurrentProcessId());
-    const FileResult result = FullPathFits(temp, kMaxPathBytes)
-                                  ? CopyThroughTemporary(from, destination, temp, existed)
-                                  : CopyDirectly(from, destination, existed);
+    FileResult result;
+    if (!TakeStaged(destination, from.state, nullptr, existed, result))
+        result = FullPathFits(temp, kMaxPathBytes)
+                     ? CopyThroughTemporary(from, destination, temp, existed)
+                     : CopyDirectly(from, destination, existed);
     if (m_options.progress != nullptr)
         m_options.progress->FileEnded();
     return result;
@@ -186,6 +193,49 @@ bool DiskActions::CopyTo(const Source& source, const CString& copy, bool failIfE
     if (m_options.beforeCopy != nullptr)
         m_options.beforeCopy(source.path);
     return m_options.copier(source.path, copy, failIfExists, m_options.progress);
+}
+
+bool DiskActions::IsCancelled() const {
+    return m_options.progress != nullptr && m_options.progress->Cancelled();
+}
+
+// The waiting copy is held while it is judged and moved by that handle, so
+// what takes the destination's name is what was judged. One that does not
+// match goes: it is never taken, and the next stage makes it anew.
+bool DiskActions::TakeStaged(const CString& destination, const FileState& source,
+                             const FileContent* expected, bool existed, FileResult& result) {
+    CString relative;
+    if (m_options.staged.folder.IsEmpty() ||
+        !RelativePath(destination, m_options.staged.target, relative))
+        return false;
+    const CString staged = m_options.staged.folder + relative;
+    if (!FullPathFits(staged, kMaxPathBytes))
+        return false;
+    CHandle file(CreateFileA(staged, GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.IsValid())
+        return false;
+    bool matches = false;
+    if (expected != nullptr) {
+        matches = JudgeOpenFile(file.Get(), *expected) == Arrival::Whole;
+    } else {
+        BY_HANDLE_FILE_INFORMATION info;
+        matches = GetFileInformationByHandle(file.Get(), &info) &&
+                  !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                  ((static_cast<unsigned long long>(info.nFileSizeHigh) << 32) |
+                   info.nFileSizeLow) == source.size &&
+                  ((static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                   info.ftLastWriteTime.dwLowDateTime) == source.written;
+    }
+    if (!matches) {
+        file.Close();
+        RemoveTempCopy(staged);
+        return false;
+    }
+    result = PlaceChecked(file, staged, destination, existed);
+    if (m_options.progress != nullptr && result.step != CopyStep::FileFailed)
+        m_options.progress->FileCopied(source.size);
+    return true;
 }
 
 bool DiskActions::WaitOutLock(LockedStep step, unsigned long error, const CString& destination) {
@@ -198,7 +248,12 @@ bool DiskActions::WaitOutLock(LockedStep step, unsigned long error, const CStrin
     const unsigned long wait = m_backoff.NextWaitMs();
     if (wait == 0)
         return false;
-    Sleep(wait);
+    // In short slices, so that a cancelled copy stops waiting at once.
+    for (unsigned long slept = 0; slept < wait; slept += kCancelSliceMs) {
+        if (IsCancelled())
+            return false;
+        Sleep(wait - slept < kCancelSliceMs ? wait - slept : kCancelSliceMs);
+    }
     return true;
 }
 
@@ -259,6 +314,12 @@ FileResult DiskActions::CopyChecked(const CString& source, const CString& destin
 
     if (m_options.progress != nullptr)
         m_options.progress->FileStarted(destination, expected.size);
+    FileResult staged;
+    if (TakeStaged(destination, FileState{expected.size, 0}, &expected, existed, staged)) {
+        if (m_options.progress != nullptr)
+            m_options.progress->FileEnded();
+        return staged;
+    }
     if (m_options.beforeCopy != nullptr)
         m_options.beforeCopy(source);
     CheckedCopy copy = CopyExpectedContent(source, temp, expected, m_options.progress);

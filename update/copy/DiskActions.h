@@ -33,6 +33,13 @@ public:
     virtual bool NeedsFolder(const CString& folder) const = 0;
 };
 
+// Where whole copies may already wait: folder mirrors target (both with a
+// trailing backslash). Empty: none do.
+struct StagedCopies {
+    CString folder;
+    CString target;
+};
+
 struct DiskOptions {
     // A destination with the size and last write time of its source stays;
     // with a verifier, one that holds the expected content.
@@ -45,6 +52,11 @@ struct DiskOptions {
     // checked copy and moved into place by its handle.
     const CopyVerifier* verifier = nullptr;
     CopyHook beforeCopy = nullptr;
+    // A waiting copy that still matches its source (its size and last write
+    // time; with a verifier, the content expected) is moved into place
+    // instead of a copy being made; one that does not goes, and the source
+    // is copied.
+    StagedCopies staged;
 };
 
 class DiskActions : public CopyActions {
@@ -74,6 +86,12 @@ private:
     // Waits out a brief lock on step; false when the refusal stands.
     bool WaitOutLock(LockedStep step, unsigned long error, const CString& destination);
     bool IsRunningLauncher(const CString& destination) const;
+    // Moves the waiting copy of destination into place when it holds what
+    // source (or expected, when set) holds; false when none does, and the
+    // copy is then made as without.
+    bool TakeStaged(const CString& destination, const FileState& source,
+                    const FileContent* expected, bool existed, FileResult& result);
+    bool IsCancelled() const;
 
     CString m_runningLauncher;
     CString m_launcherFullPath;

@@ -1,7 +1,7 @@
 #include "update/copy/FileArrival.h"
 
 #include "crypto/Sha256.h"
-#include "system/FileInfo.h"
+#include "system/Handle.h"
 
 bool ReadFileContent(const CString& path, FileContent& content) {
     Sha256Digest digest;
@@ -12,16 +12,24 @@ bool ReadFileContent(const CString& path, FileContent& content) {
 }
 
 Arrival JudgeArrival(const CString& path, const FileContent& expected) {
+    const CHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    return file.IsValid() ? JudgeOpenFile(file.Get(), expected) : Arrival::Missing;
+}
+
+Arrival JudgeOpenFile(HANDLE file, const FileContent& expected) {
     // A file of another size is told apart before a byte of it is hashed.
-    FileState state;
-    if (!ReadFileState(path, state))
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size))
         return Arrival::Missing;
-    if (state.size != expected.size)
+    if (static_cast<unsigned long long>(size.QuadPart) != expected.size)
         return Arrival::DiffersInSize;
     // A file that grows meanwhile is read no further than shows it.
+    LARGE_INTEGER start{};
     Sha256Digest digest;
     FileContent found;
-    if (!HashFile(path, digest, found.size, expected.size + 1))
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) ||
+        !HashOpenFile(file, digest, found.size, expected.size + 1))
         return Arrival::Missing;
     found.sha256 = HexOf(digest);
     if (found.size != expected.size)

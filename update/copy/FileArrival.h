@@ -6,6 +6,8 @@
 
 #include "framework/CString.h"
 
+#include <windows.h>
+
 struct FileContent {
     unsigned long long size = 0;
     CString sha256; // lower-case hexadecimal
@@ -21,3 +23,6 @@ enum class Arrival {
     Differs,
 };
 Arrival JudgeArrival(const CString& path, const FileContent& expected);
+// The same of a file open for reading, read from its start: what is judged is
+// what the handle holds, whatever its path meanwhile.
+Arrival JudgeOpenFile(HANDLE file, const FileContent& expected);

@@ -1,6 +1,7 @@
 #include "update/package/RolloutBucket.h"
 
 #include "crypto/Sha256.h"
+#include "system/SessionInfo.h"
 #include "update/package/Admission.h"
 
 int RolloutBucket(const CString& computer, const CString& versionId) {
@@ -11,4 +12,9 @@ int RolloutBucket(const CString& computer, const CString& versionId) {
     if (!hash.IsValid() || !hash.Finish(digest))
         return -1;
     return BucketOfDigest(digest.bytes);
+}
+
+Admission AdmitThisComputer(const PackageSettings& package, const CString& ring) {
+    return Admit(package, ring,
+                 package.hasRollout ? RolloutBucket(ComputerName(), package.versionId) : -1);
 }

@@ -11,6 +11,7 @@
 #include "update/package/RolloutBucket.h"
 #include "update/run/RunVerdict.h"
 #include "update/run/UpdateRun.h"
+#include "update/stage/PackageStage.h"
 
 #include <windows.h>
 
@@ -54,6 +55,7 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
     result.updatePath = installed.updatePath;
     result.ring = installed.ring;
     result.status = installed.status;
+    result.prefetchSeconds = installed.prefetchSeconds;
     const Package package = ReadPackage(installed.updatePath);
     result.packageId = package.settings.found ? package.settings.versionId : CString(kNoValue);
     switch (DecideUpdate(package, installed.versionId)) {
@@ -65,6 +67,7 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
         return result;
     case UpdateDecision::SameVersion:
         result.outcome = StatusOutcome::Current;
+        DropStage(launcherFolder);
         return result;
     case UpdateDecision::Runs:
         break;
@@ -72,10 +75,7 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
 
     // Not every PC takes every package: one outside its rings or rollout keeps
     // its version, with no box, until the publisher widens them.
-    const Admission admission = Admit(
-        package.settings, installed.ring,
-        package.settings.hasRollout ? RolloutBucket(ComputerName(), package.settings.versionId)
-                                    : -1);
+    const Admission admission = AdmitThisComputer(package.settings, installed.ring);
     if (!admission.admitted) {
         result.outcome = StatusOutcome::Waiting;
         result.reason = admission.reason;
@@ -115,9 +115,15 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
             return result;
         }
     }
+    // What a wait for the program staged is taken by the run; the stage is
+    // held meanwhile, so no other launcher writes to it or takes from it.
+    StageLock stageLock;
+    StagedCopies staged;
+    staged.folder = TakeStage(launcherFolder, package.settings.versionId, stageLock);
+    staged.target = launcherFolder;
     const UpdateRunResult run =
         RunAutomatedUpdate(launcherFolder, installed, package,
-                           installed.hasPublicKey ? &signedSettings : nullptr, beforeCopy);
+                           installed.hasPublicKey ? &signedSettings : nullptr, staged, beforeCopy);
     // Only a run that landed whole is recorded; any other is repeated at the
     // next start, and with the rest in place it then finishes. The id recorded
     // is the one the run was decided, checked and copied for.
@@ -130,11 +136,15 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
         verdict.complete = false;
         verdict.unrecorded = "the sequence could not be recorded in " + installed.file;
     }
-    if (verdict.complete)
+    if (verdict.complete) {
         WriteInstalledVersionId(run.installedAfter, packageId);
+        if (stageLock.Held())
+            RemoveStage(StageFolderOf(launcherFolder), stageLock);
+    }
 
     result.packageId = packageId;
     result.status = run.installedAfter.status;
+    result.prefetchSeconds = run.installedAfter.prefetchSeconds;
     result.retries = run.report.Retries();
     if (verdict.complete) {
         result.outcome = StatusOutcome::Updated;

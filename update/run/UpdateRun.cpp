@@ -21,6 +21,7 @@ struct CopyJob {
     const InstalledSettings& installed;
     const Package& package;
     const PackageCheck* signedSettings;
+    const StagedCopies& staged;
     RunProgress& progress;
     CopyHook beforeCopy;
     UpdateRunResult result;
@@ -59,6 +60,7 @@ void CopyPackage(CopyJob& job) {
     options.skipUnchanged = package.settings.skipUnchanged;
     options.progress = &job.progress;
     options.beforeCopy = job.beforeCopy;
+    options.staged = job.staged;
     // With a public key installed, only a package that its signature covers
     // whole is applied, from the one reading of its settings that was
     // checked: the lists are not read again, the installed settings (which
@@ -138,13 +140,14 @@ void RefreshBox(void* argument) {
 
 UpdateRunResult RunAutomatedUpdate(const CString& launcherFolder,
                                    const InstalledSettings& installed, const Package& package,
-                                   const PackageCheck* signedSettings, CopyHook beforeCopy) {
+                                   const PackageCheck* signedSettings, const StagedCopies& staged,
+                                   CopyHook beforeCopy) {
     std::unique_ptr<CDlgUpdateBox> box(new CDlgUpdateBox());
     // Lets the box paint before the first copy.
     PumpMessagesFor(250);
 
     RunProgress progress(GetCurrentThreadId(), launcherFolder);
-    CopyJob job{launcherFolder, installed,  package, signedSettings,
+    CopyJob job{launcherFolder, installed,  package, signedSettings, staged,
                 progress,       beforeCopy, {},      nullptr};
     {
         // The copy runs beside, the box keeps answering meanwhile.

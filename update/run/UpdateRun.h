@@ -28,8 +28,9 @@ struct UpdateRunResult {
 // deletes the box. A copy that fails is passed over and recorded in the
 // result. With a public key installed, signedSettings is the accepted first
 // half of the package's check (CheckSignedSettings); the run makes the second.
+// Files that still match their source are taken from staged when it is set.
 // beforeCopy, when set, is told of each file before it is copied.
 UpdateRunResult RunAutomatedUpdate(const CString& launcherFolder,
                                    const InstalledSettings& installed, const Package& package,
                                    const PackageCheck* signedSettings,
-                                   CopyHook beforeCopy = nullptr);
+                                   const StagedCopies& staged = {}, CopyHook beforeCopy = nullptr);

@@ -1,0 +1,120 @@
+#include "update/stage/PackageStage.h"
+
+#include "settings/InstalledSettings.h"
+#include "settings/StageSettings.h"
+#include "system/FileInfo.h"
+#include "system/ModulePath.h"
+#include "system/PathStrings.h"
+#include "update/copy/DiskActions.h"
+#include "update/package/Package.h"
+#include "update/package/RolloutBucket.h"
+#include "update/package/SignedPackage.h"
+
+#include <windows.h>
+
+const char* DescribeStageResult(StageResult result) {
+    switch (result) {
+    case StageResult::NothingDue:
+        return "nothing due";
+    case StageResult::NotAdmitted:
+        return "not admitted";
+    case StageResult::Refused:
+        return "refused";
+    case StageResult::Busy:
+        return "busy";
+    case StageResult::Cut:
+        return "cut short";
+    case StageResult::Partial:
+        return "partial";
+    case StageResult::Complete:
+        return "complete";
+    }
+    return "?";
+}
+
+StageResult StagePackage(const CString& launcherFolder, CopyProgress& progress) {
+    // Read again at each look: another launcher may have applied the package
+    // since, or the publisher replaced it.
+    const InstalledSettings installed =
+        ReadInstalledSettings(InstalledSettingsPath(launcherFolder));
+    const Package package = ReadPackage(installed.updatePath);
+    switch (DecideUpdate(package, installed.versionId)) {
+    case UpdateDecision::SameVersion:
+        DropStage(launcherFolder);
+        return StageResult::NothingDue;
+    case UpdateDecision::NoSettings:
+    case UpdateDecision::NoVersionId:
+        return StageResult::NothingDue;
+    case UpdateDecision::Runs:
+        break;
+    }
+    if (!AdmitThisComputer(package.settings, installed.ring).admitted)
+        return StageResult::NotAdmitted;
+    const bool checked = installed.hasPublicKey;
+    PackageCheck check;
+    if (checked) {
+        check = CheckSignedSettings(package, installed);
+        if (!check.accepted)
+            return StageResult::Refused;
+    }
+
+    const CString stageFolder = StageFolderOf(launcherFolder);
+    StageLock lock;
+    if (!OpenStage(stageFolder, lock))
+        return StageResult::Busy;
+    const CString& id = package.settings.versionId;
+    if (!(ReadStagedId(stageFolder) == id)) {
+        EmptyStage(stageFolder);
+        if (!OpenStage(stageFolder, lock) || !WriteStagedId(stageFolder, id))
+            return StageResult::Busy;
+    }
+    const CString files = StagedFilesOf(stageFolder);
+
+    // Whole files from an earlier look stay: by size and time, or with a key
+    // by the content signed.
+    DiskOptions options;
+    options.skipUnchanged = true;
+    options.progress = &progress;
+    if (checked) {
+        CheckSignedWalk(package, PlanPackage(package, files).report, check);
+        if (!check.accepted)
+            return StageResult::Refused;
+    }
+    const SignedFiles signedFiles(package.updatePath, check);
+    if (checked)
+        options.verifier = &signedFiles;
+    DiskActions actions(GetModulePath(), options);
+    CopyReport report;
+    CopyWalk walk{actions, report};
+    WalkFileEntries(package, files, walk);
+    WalkFolderEntries(package, package.dirs, files, walk);
+    if (progress.Cancelled())
+        return StageResult::Cut;
+    return report.Failures() == 0 ? StageResult::Complete : StageResult::Partial;
+}
+
+CString TakeStage(const CString& launcherFolder, const CString& packageId, StageLock& lock) {
+    const CString stageFolder = StageFolderOf(launcherFolder);
+    const CString bare = WithoutTrailingBackslash(stageFolder);
+    const PathKind kind = KindOf(bare);
+    if (kind == PathKind::Missing)
+        return CString();
+    // The name is the launcher's own: a file by it is no stage.
+    if (kind == PathKind::File) {
+        SetFileAttributesA(bare, FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(bare);
+        return CString();
+    }
+    if (!lock.Take(stageFolder))
+        return CString();
+    if (packageId.IsEmpty() || !(ReadStagedId(stageFolder) == packageId)) {
+        RemoveStage(stageFolder, lock);
+        return CString();
+    }
+    return StagedFilesOf(stageFolder);
+}
+
+void DropStage(const CString& launcherFolder) {
+    StageLock lock;
+    TakeStage(launcherFolder, CString(), lock);
+}
