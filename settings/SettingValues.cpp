@@ -53,8 +53,8 @@ CString FormatSequence(unsigned long long sequence) {
 }
 
 bool ParsePrefetchSeconds(const CString& text, unsigned long& seconds) {
-    // Six digits hold the largest interval; more are no interval at all.
-    if (!AllDigits(text, 6))
+    // Leading zeros are still a number; nine digits cannot overflow.
+    if (!AllDigits(text, 9))
         return false;
     const unsigned long long value = ValueOf(text);
     if (value < kPrefetchMinSeconds || value > kPrefetchMaxSeconds)

@@ -41,6 +41,28 @@ TEST(SettingValues, RolloutsSequencesAndRingListsReadAsWritten) {
     EXPECT_FALSE(RingsName("pilot;;", ""));
 }
 
+// Anything but an interval in range leaves prefetching off.
+TEST(SettingValues, PrefetchIntervalsAreWholeSecondsInRange) {
+    const struct {
+        const char* text;
+        bool valid;
+        unsigned long seconds;
+    } cases[] = {
+        {"900", true, 900},     {"10", true, 10},
+        {"86400", true, 86400}, {"0010", true, 10},
+        {"9", false, 0},        {"0", false, 0},
+        {"86401", false, 0},    {"", false, 0},
+        {" 900", false, 0},     {"900s", false, 0},
+        {"-900", false, 0},     {"1e3", false, 0},
+        {"0000900", true, 900}, {"99999999999999999999", false, 0},
+    };
+    for (const auto& c : cases) {
+        unsigned long seconds = 0;
+        EXPECT_EQ(ParsePrefetchSeconds(c.text, seconds), c.valid) << c.text;
+        EXPECT_EQ(seconds, c.seconds) << c.text;
+    }
+}
+
 TEST(Admission, BucketsComeFromTheFirstTwoDigestBytes) {
     const struct {
         unsigned char first;

@@ -301,6 +301,21 @@ TEST_F(Prefetch, AStageAnotherLauncherHoldsIsLeftAlone) {
     EXPECT_EQ(GetFileAttributesA(Stage().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// doctor tells how often the waits look ahead and what they left.
+TEST_F(Prefetch, DoctorTellsWhatIsStaged) {
+    Install("1");
+    Publish("2", {"app.dll"}, "v2");
+    const std::string doctor = "doctor " + Quoted(install.Path());
+    EXPECT_NE(Pack(doctor).output.find("every 10 s while the program runs; nothing staged"),
+              std::string::npos);
+    ASSERT_EQ(StageNow(), StageResult::Complete);
+    EXPECT_NE(Pack(doctor).output.find("a stage of package 2, taken at the next start"),
+              std::string::npos);
+    Publish("3", {"app.dll"}, "v3");
+    EXPECT_NE(Pack(doctor).output.find("a stage of package 2, no longer the package's"),
+              std::string::npos);
+}
+
 // Only what a run here would apply is staged.
 TEST_F(Prefetch, NothingIsStagedThatTheRunWouldNotApply) {
     const struct {

@@ -7,6 +7,7 @@
 #include "settings/InstalledSettings.h"
 #include "settings/SettingValues.h"
 #include "settings/SettingsFile.h"
+#include "settings/StageSettings.h"
 #include "system/FileInfo.h"
 #include "system/PathStrings.h"
 #include "system/ErrorText.h"
@@ -18,6 +19,7 @@
 #include "update/copy/CopyRules.h"
 #include "update/copy/DiskActions.h"
 #include "update/package/Package.h"
+#include "update/stage/StageFolder.h"
 #include "update/package/SignedPackage.h"
 
 #include <windows.h>
@@ -99,6 +101,23 @@ void CheckWrittenFile(std::vector<Check>& checks, const char* name, bool present
         checks.push_back({name, Verdict::Ok, path + " can be written"});
 }
 
+// How often the waits for the program look ahead, and what they staged.
+CString DescribePrefetch(const InstalledSettings& installed, const CString& packageId,
+                         const CString& install) {
+    const CString looks = installed.prefetchSeconds == 0
+                              ? CString("off")
+                              : "every " +
+                                    CString(std::to_string(installed.prefetchSeconds).c_str()) +
+                                    " s while the program runs";
+    const CString stageFolder = StageFolderOf(install);
+    if (!IsFolder(WithoutTrailingBackslash(stageFolder)))
+        return looks + "; nothing staged";
+    const CString staged = ReadStagedId(stageFolder);
+    return looks + "; a stage of package " + staged +
+           (staged == packageId ? ", taken at the next start"
+                                : ", no longer the package's: removed at the next start");
+}
+
 Diagnosis Diagnose(const DoctorArguments& arguments) {
     Diagnosis diagnosis;
     diagnosis.install = FullFolder(arguments.installFolder.c_str());
@@ -175,6 +194,9 @@ Diagnosis Diagnose(const DoctorArguments& arguments) {
                           signature.accepted ? CString("verifies with the installed publickey")
                                              : "refused: " + signature.refusal});
     }
+
+    checks.push_back({"prefetch", Verdict::Ok,
+                      DescribePrefetch(installed, package.settings.versionId, install)});
 
     CheckWrittenFile(checks, "log", installed.hasLog, installed.log, install);
     CheckWrittenFile(checks, "status", installed.hasStatus, installed.status, install);

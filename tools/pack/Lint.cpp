@@ -328,6 +328,13 @@ std::vector<Finding> LintInstalledSettings(const CString& installFolder) {
     if (sequence.present && !installed.hasPublicKey)
         findings.Add(Severity::Warning, "sequence", "a sequence without a publickey",
                      "checks no signature, so the sequence does nothing");
+    const RawSetting prefetch = ReadRawSetting(file, "prefetch");
+    if (prefetch.present && installed.prefetchSeconds == 0)
+        findings.Add(Severity::Warning, "prefetch",
+                     "the prefetch \"" + prefetch.value + "\" is not a number of seconds from " +
+                         FormatSequence(kPrefetchMinSeconds) + " to " +
+                         FormatSequence(kPrefetchMaxSeconds),
+                     "fetches nothing ahead: the box stands for the whole copy");
     // The launcher takes the ring whole: one with a separator matches no
     // package's list, which is split at them.
     if (installed.ring.Find(";") >= 0 || installed.ring.Find(",") >= 0)
