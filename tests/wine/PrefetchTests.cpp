@@ -5,6 +5,7 @@
 #include "settings/StageSettings.h"
 #include "system/FileIdentity.h"
 #include "tests/wine/PackFixture.h"
+#include "update/copy/CopyRules.h"
 #include "update/run/UpdateCheck.h"
 #include "update/stage/PackageStage.h"
 
@@ -299,6 +300,25 @@ TEST_F(Prefetch, AStageAnotherLauncherHoldsIsLeftAlone) {
     // With the package applied the stage is stale: the next look removes it.
     EXPECT_EQ(StageNow(), StageResult::NothingDue);
     EXPECT_EQ(GetFileAttributesA(Stage().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A staged launcher replaces the running one as a copied one does: the old
+// one moves aside, the staged one takes its name.
+TEST_F(Prefetch, AStagedLauncherReplacesTheRunningOne) {
+    Install("1");
+    const std::string newer = ReadFileText(install / "loader.exe") + "newer launcher";
+    ASSERT_TRUE(WriteFileText(package / "loader.exe", newer));
+    WritePackageSettings("verid=2\r\nfiles=loader.exe\r\ndirs=");
+    ASSERT_EQ(StageNow(), StageResult::Complete);
+    const FileIdentity staged = Pinned(Staged("loader.exe"));
+    EXPECT_EQ(RunLoader("waits"), 0u);
+    EXPECT_EQ(InstalledVersionId(), "2") << Log();
+    EXPECT_TRUE(ReadFileText(install / "loader.exe") == newer);
+    EXPECT_TRUE(IdentityOf(install / "loader.exe") == staged) << "not taken from the stage";
+    int aside = 0;
+    for (const auto& entry : Snapshot(install.Path()))
+        aside += IsCopyTempName(entry.first.c_str()) ? 1 : 0;
+    EXPECT_EQ(aside, 1) << "the running launcher was not moved aside";
 }
 
 // doctor tells how often the waits look ahead and what they left.
