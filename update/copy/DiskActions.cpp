@@ -11,10 +11,9 @@
 
 namespace {
 
-// Removes a temporary file, including one left behind by a run that was
-// stopped midway. Only temporary names are ever deleted; one that another
-// launcher is still writing, or a moved-aside launcher still running, is in
-// use and stays.
+// Removes a temporary file (or a staged one that is not taken), including one
+// left behind by a run that was stopped midway. Only temporary names are ever deleted; one that
+// another launcher is still writing, or a moved-aside launcher still running, is in use and stays.
 void RemoveTempCopy(const CString& temp) {
     const DWORD attributes = GetFileAttributesA(temp);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -180,7 +179,7 @@ FileResult DiskActions::CopyOnce(const CString& source, const CString& destinati
         m_options.progress->FileStarted(destination, from.state.size);
     const CString temp = folder + CopyTempNameFor(GetCurrentProcessId());
     FileResult result;
-    if (!TakeStaged(destination, from.state, nullptr, existed, result))
+    if (!TakeStaged(destination, &from.state, nullptr, existed, result))
         result = FullPathFits(temp, kMaxPathBytes)
                      ? CopyThroughTemporary(from, destination, temp, existed)
                      : CopyDirectly(from, destination, existed);
@@ -201,8 +200,8 @@ bool DiskActions::IsCancelled() const {
 
 // The waiting copy is held while it is judged and moved by that handle, so
 // what takes the destination's name is what was judged. One that does not
-// match goes: it is never taken, and the next stage makes it anew.
-bool DiskActions::TakeStaged(const CString& destination, const FileState& source,
+// match goes: it is never taken, and the next look stages it anew.
+bool DiskActions::TakeStaged(const CString& destination, const FileState* source,
                              const FileContent* expected, bool existed, FileResult& result) {
     CString relative;
     if (m_options.staged.folder.IsEmpty() ||
@@ -215,26 +214,22 @@ bool DiskActions::TakeStaged(const CString& destination, const FileState& source
                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.IsValid())
         return false;
-    bool matches = false;
-    if (expected != nullptr) {
-        matches = JudgeOpenFile(file.Get(), *expected) == Arrival::Whole;
-    } else {
-        BY_HANDLE_FILE_INFORMATION info;
-        matches = GetFileInformationByHandle(file.Get(), &info) &&
-                  !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                  ((static_cast<unsigned long long>(info.nFileSizeHigh) << 32) |
-                   info.nFileSizeLow) == source.size &&
-                  ((static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                   info.ftLastWriteTime.dwLowDateTime) == source.written;
-    }
+    FileState state;
+    const bool matches = expected != nullptr
+                             ? JudgeOpenFile(file.Get(), *expected) == Arrival::Whole
+                             : ReadOpenFileState(file.Get(), state) && state == *source;
     if (!matches) {
         file.Close();
         RemoveTempCopy(staged);
         return false;
     }
     result = PlaceChecked(file, staged, destination, existed);
+    // A folder on another volume (a mount point in the install) takes no
+    // rename from the stage: its file is copied as without one.
+    if (result.step == CopyStep::FileFailed && result.error == ERROR_NOT_SAME_DEVICE)
+        return false;
     if (m_options.progress != nullptr && result.step != CopyStep::FileFailed)
-        m_options.progress->FileCopied(source.size);
+        m_options.progress->FileCopied(expected != nullptr ? expected->size : source->size);
     return true;
 }
 
@@ -315,7 +310,7 @@ FileResult DiskActions::CopyChecked(const CString& source, const CString& destin
     if (m_options.progress != nullptr)
         m_options.progress->FileStarted(destination, expected.size);
     FileResult staged;
-    if (TakeStaged(destination, FileState{expected.size, 0}, &expected, existed, staged)) {
+    if (TakeStaged(destination, nullptr, &expected, existed, staged)) {
         if (m_options.progress != nullptr)
             m_options.progress->FileEnded();
         return staged;

@@ -86,10 +86,11 @@ private:
     // Waits out a brief lock on step; false when the refusal stands.
     bool WaitOutLock(LockedStep step, unsigned long error, const CString& destination);
     bool IsRunningLauncher(const CString& destination) const;
-    // Moves the waiting copy of destination into place when it holds what
-    // source (or expected, when set) holds; false when none does, and the
-    // copy is then made as without.
-    bool TakeStaged(const CString& destination, const FileState& source,
+    // Moves the waiting copy of destination into place when it matches
+    // source's state or, with a verifier, holds expected (one of the two is
+    // set); false when there is none to take, and the copy is then made as
+    // without.
+    bool TakeStaged(const CString& destination, const FileState* source,
                     const FileContent* expected, bool existed, FileResult& result);
     bool IsCancelled() const;
 
