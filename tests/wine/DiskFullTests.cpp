@@ -1,7 +1,11 @@
-// A copy that runs out of disk space keeps the old file. The small disk is a
+// A copy that runs out of disk space keeps the old file, and a stage that does
+// leaves the rest to the run. The small disk is a
 // 2 MiB file system that scripts/as-test-user mounts and names in
 // LOADER_SMALL_DISK (a Unix path, seen by Wine below Z:).
+#include "settings/InstalledSettings.h"
 #include "update/copy/FileCopy.h"
+#include "update/run/UpdateCheck.h"
+#include "update/stage/PackageStage.h"
 
 #include "tests/wine/CopyChecks.h"
 
@@ -10,6 +14,13 @@
 #include <cstdlib>
 
 namespace {
+
+class NeverCancelled : public CopyProgress {
+public:
+    void FileStarted(const CString&, unsigned long long) override {}
+    void FileCopied(unsigned long long) override {}
+    void FileEnded() override {}
+};
 
 std::string SmallDisk() {
     const char* unixPath = std::getenv("LOADER_SMALL_DISK");
@@ -79,6 +90,32 @@ TEST_F(DiskFull, FailedCopyKeepsTheOldFileAndLeavesNoTemporaryFile) {
             CopyListedFiles(source.Path().c_str(), names, target.c_str(), DiskCopy().Walk()));
         EXPECT_EQ(ReadFileText(target + "big.bin"), ReadFileText(source / "big.bin"));
     }
+}
+
+// A stage on a disk that filled up keeps what arrived whole, leaves no part
+// of a file, and the next run copies the rest from the package.
+TEST_F(DiskFull, AStageThatRanOutOfRoomLeavesTheRestToTheRun) {
+    ASSERT_TRUE(WriteFileText(source / "options.ini",
+                              "[update]\r\nverid=2\r\nfiles=small.txt;big.bin\r\ndirs=\r\n"));
+    ASSERT_TRUE(WriteFileText(target + "options.ini", "[update]\r\nupdatepath=" + source.Path() +
+                                                          "\r\nverid=1\r\nprefetch=10\r\n"));
+    ASSERT_TRUE(WriteFileText(target + "big.bin", "old content"));
+    FillDisk();
+    NeverCancelled never;
+    EXPECT_EQ(StagePackage(target.c_str(), never), StageResult::Partial);
+    const std::string staged = target + "~ldr.stage\\files\\";
+    EXPECT_EQ(ReadFileText(staged + "small.txt"), "new small");
+    EXPECT_FALSE(FileExists(staged + "big.bin"));
+    EXPECT_FALSE(HasTempCopies(staged));
+    EXPECT_EQ(ReadFileText(target + "big.bin"), "old content") << "the stage installed a file";
+
+    DeleteFileA((target + "filler").c_str());
+    const UpdateCheckResult result =
+        RunUpdateCheck(target.c_str(), ReadInstalledSettings((target + "options.ini").c_str()));
+    EXPECT_EQ(result.outcome, StatusOutcome::Updated);
+    EXPECT_EQ(ReadFileText(target + "small.txt"), "new small");
+    EXPECT_EQ(ReadFileText(target + "big.bin"), ReadFileText(source / "big.bin"));
+    EXPECT_FALSE(FileExists(target + "~ldr.stage"));
 }
 
 } // namespace
