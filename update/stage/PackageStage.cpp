@@ -12,26 +12,6 @@
 
 #include <windows.h>
 
-const char* DescribeStageResult(StageResult result) {
-    switch (result) {
-    case StageResult::NothingDue:
-        return "nothing due";
-    case StageResult::NotAdmitted:
-        return "not admitted";
-    case StageResult::Refused:
-        return "refused";
-    case StageResult::Busy:
-        return "busy";
-    case StageResult::Cut:
-        return "cut short";
-    case StageResult::Partial:
-        return "partial";
-    case StageResult::Complete:
-        return "complete";
-    }
-    return "?";
-}
-
 StageResult StagePackage(const CString& launcherFolder, CopyProgress& progress) {
     // Read again at each look: another launcher may have applied the package
     // since, or the publisher replaced it.

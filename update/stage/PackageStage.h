@@ -17,7 +17,6 @@ enum class StageResult {
     Partial,     // some files could not be staged
     Complete,
 };
-const char* DescribeStageResult(StageResult result);
 
 // One look at the package of the install in launcherFolder: when it is due
 // here, its files are copied into the stage through the same walk and rules
