@@ -93,7 +93,7 @@ TEST_F(Prefetch, APackagePublishedWhileTheProgramRunsArrivesFromTheStage) {
     const struct {
         const char* name;
         const char* verid;
-        bool hold; // held.dll is held by another program throughout the wait
+        bool hold; // the two held files are held by another program throughout the wait
     } cases[] = {
         {"a stage the program's end cuts short", "2", true},
         {"a stage completed during the wait", "3", false},
@@ -102,24 +102,28 @@ TEST_F(Prefetch, APackagePublishedWhileTheProgramRunsArrivesFromTheStage) {
         SCOPED_TRACE(c.name);
         const std::string tag = std::string("v") + c.verid;
         const std::string installed = InstalledVersionId();
-        // The program runs 12 s, the look comes after 10 s. The package is
+        // The program runs 13 s, the look comes after 10 s. The package is
         // published once the program runs, so the start has nothing to do.
-        SetEnvironmentVariableA("LOADER_PROBE_SLEEP_MS", "12000");
+        // Held, the two files keep the look waiting from 10 s to 16 s: the
+        // program ends in the middle, with 3 s to spare either way.
+        SetEnvironmentVariableA("LOADER_PROBE_SLEEP_MS", "13000");
         DeleteFileA(record.c_str());
         // Only a start with arguments waits for the program.
         HANDLE loader = StartLoader("waits");
         ASSERT_NE(loader, nullptr);
         for (int i = 0; i < 1000 && !FileExists(record); ++i)
             Sleep(10);
-        Publish(c.verid, {"first.dll", "held.dll", "later.dll"}, tag);
-        HANDLE holder = INVALID_HANDLE_VALUE;
-        if (c.hold) {
-            holder = CreateFileA((package / "held.dll").c_str(), GENERIC_READ, 0, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-            ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        Publish(c.verid, {"first.dll", "held.dll", "held too.dll", "later.dll"}, tag);
+        std::vector<HANDLE> holders;
+        for (const char* held : {"held.dll", "held too.dll"}) {
+            if (!c.hold)
+                break;
+            holders.push_back(CreateFileA((package / held).c_str(), GENERIC_READ, 0, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+            ASSERT_NE(holders.back(), INVALID_HANDLE_VALUE);
         }
         EXPECT_EQ(FinishLoader(loader), 0u);
-        if (holder != INVALID_HANDLE_VALUE)
+        for (const HANDLE holder : holders)
             CloseHandle(holder);
         SetEnvironmentVariableA("LOADER_PROBE_SLEEP_MS", nullptr);
 
@@ -130,11 +134,12 @@ TEST_F(Prefetch, APackagePublishedWhileTheProgramRunsArrivesFromTheStage) {
         EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
         EXPECT_EQ(std::string(ReadStagedId(Stage().c_str())), c.verid);
         EXPECT_EQ(ReadFileText(Staged("first.dll")), "first.dll " + tag);
-        // The look waited on held.dll when the program ended: it went no further.
+        // The look waited on the held files when the program ended: it went
+        // no further.
         EXPECT_EQ(FileExists(Staged("held.dll")), !c.hold);
         EXPECT_EQ(FileExists(Staged("later.dll")), !c.hold)
             << "staging went on past the program's end";
-        EXPECT_EQ(Snapshot(Stage() + "files\\").size(), c.hold ? 1u : 3u) << "a part of a file";
+        EXPECT_EQ(Snapshot(Stage() + "files\\").size(), c.hold ? 1u : 4u) << "a part of a file";
         const FileIdentity first = Pinned(Staged("first.dll"));
         FileIdentity later;
         if (!c.hold)
@@ -143,7 +148,7 @@ TEST_F(Prefetch, APackagePublishedWhileTheProgramRunsArrivesFromTheStage) {
         EXPECT_EQ(RunLoader("waits"), 0u);
         EXPECT_EQ(InstalledVersionId(), c.verid) << Log();
         EXPECT_EQ(LastOutcome(), std::string("outcome:     recorded ") + c.verid) << Log();
-        for (const char* name : {"first.dll", "held.dll", "later.dll"})
+        for (const char* name : {"first.dll", "held.dll", "held too.dll", "later.dll"})
             EXPECT_EQ(ReadFileText(install / name), std::string(name) + " " + tag);
         EXPECT_TRUE(IdentityOf(install / "first.dll") == first) << "not taken from the stage";
         if (!c.hold) {

@@ -31,7 +31,7 @@
 #include "tools/pack/Package.h"
 #include "tools/pack/Publication.h"
 #include "tools/pack/Release.h"
-#include "tools/pack/RemovePath.h"
+#include "system/RemovePath.h"
 #include "tools/pack/Signing.h"
 #include "update/copy/CopyReport.h"
 #include "update/copy/TreeCopy.h"

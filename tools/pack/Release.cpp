@@ -2,7 +2,7 @@
 
 #include "system/PathStrings.h"
 #include "tools/pack/Package.h"
-#include "tools/pack/RemovePath.h"
+#include "system/RemovePath.h"
 
 #include <windows.h>
 

@@ -5,6 +5,7 @@
 #include "system/FileInfo.h"
 #include "system/ModulePath.h"
 #include "system/PathStrings.h"
+#include "system/RemovePath.h"
 #include "update/copy/DiskActions.h"
 #include "update/package/Package.h"
 #include "update/package/RolloutBucket.h"
@@ -81,8 +82,7 @@ CString TakeStage(const CString& launcherFolder, const CString& packageId, Stage
         return CString();
     // The name is the launcher's own: a file by it is no stage.
     if (kind == PathKind::File) {
-        SetFileAttributesA(bare, FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(bare);
+        RemovePath(bare);
         return CString();
     }
     if (!lock.Take(stageFolder))

@@ -48,18 +48,18 @@ unsigned __stdcall Look(void* argument) {
 } // namespace
 
 CPrefetcher::CPrefetcher(const CString& launcherFolder, unsigned long intervalSeconds)
-    : m_shared(new Shared) {
-    m_shared->launcherFolder = launcherFolder;
-    m_shared->intervalMs = static_cast<DWORD>(intervalSeconds) * 1000;
-}
+    : m_launcherFolder(launcherFolder), m_intervalMs(intervalSeconds * 1000) {}
 
 CPrefetcher::~CPrefetcher() {
     Stop();
 }
 
 bool CPrefetcher::Start() {
-    if (m_shared == nullptr || m_shared->thread.IsValid() || m_shared->intervalMs == 0)
+    if (m_shared != nullptr || m_intervalMs == 0)
         return false;
+    m_shared = new Shared;
+    m_shared->launcherFolder = m_launcherFolder;
+    m_shared->intervalMs = m_intervalMs;
     m_shared->stopEvent.Attach(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     if (!m_shared->stopEvent.IsValid())
         return false;

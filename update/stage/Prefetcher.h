@@ -24,5 +24,7 @@ public:
     struct Shared;
 
 private:
-    Shared* m_shared = nullptr;
+    CString m_launcherFolder;
+    unsigned long m_intervalMs = 0;
+    Shared* m_shared = nullptr; // made by Start
 };

@@ -1,7 +1,8 @@
 #include "update/stage/StageFolder.h"
 
-#include "system/FileInfo.h"
+#include "framework/FileFind.h"
 #include "system/PathStrings.h"
+#include "system/RemovePath.h"
 
 #include <windows.h>
 
@@ -12,36 +13,7 @@ constexpr const char kStagedFilesName[] = "files\\";
 constexpr const char kLockName[] = "lock";
 
 bool IsLinkOrFile(DWORD attributes) {
-    return !(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-void RemoveContents(const CString& folder, const char* kept);
-
-// A link is removed as the link itself: what it leads to is not the stage's.
-void RemoveEntry(const CString& path, DWORD attributes) {
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesA(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        DeleteFileA(path);
-        return;
-    }
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        RemoveContents(AddTrailingBackslash(path), nullptr);
-    RemoveDirectoryA(path);
-}
-
-void RemoveContents(const CString& folder, const char* kept) {
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(folder + "*", &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const CString name = found.cFileName;
-        if (name == "." || name == ".." || (kept != nullptr && lstrcmpiA(name, kept) == 0))
-            continue;
-        RemoveEntry(folder + name, found.dwFileAttributes);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    return !(attributes & FILE_ATTRIBUTE_DIRECTORY) || IsLink(attributes);
 }
 
 // Asked of the folder's bare path: with a trailing backslash, a file there
@@ -53,7 +25,7 @@ DWORD AttributesOf(const CString& folder) {
 bool MakeFolder(const CString& folder, bool hidden) {
     const DWORD attributes = AttributesOf(folder);
     if (attributes != INVALID_FILE_ATTRIBUTES && IsLinkOrFile(attributes))
-        RemoveEntry(WithoutTrailingBackslash(folder), attributes);
+        RemovePath(WithoutTrailingBackslash(folder));
     if (!CreateDirectoryA(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return false;
     if (hidden)
@@ -91,7 +63,14 @@ bool OpenStage(const CString& stageFolder, StageLock& lock) {
 }
 
 void EmptyStage(const CString& stageFolder) {
-    RemoveContents(stageFolder, kLockName);
+    CFileFind find;
+    BOOL more = find.FindFile(stageFolder + "*");
+    while (more) {
+        more = find.FindNextFile();
+        const CString name = find.GetFileName();
+        if (!(name == ".") && !(name == "..") && lstrcmpiA(name, kLockName) != 0)
+            RemovePath(stageFolder + name);
+    }
 }
 
 void RemoveStage(const CString& stageFolder, StageLock& lock) {

@@ -1,4 +1,4 @@
-#include "tools/pack/RemovePath.h"
+#include "system/RemovePath.h"
 
 #include "framework/FileFind.h"
 

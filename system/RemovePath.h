@@ -1,7 +1,6 @@
 #pragma once
-// Links on the share, and removing what stands at a path there without ever
-// following one: a junction or a symbolic link goes as a link, whatever it
-// points to stays.
+// Links, and removing what stands at a path without ever following one: a
+// junction or a symbolic link goes as a link, whatever it points to stays.
 
 #include "framework/CString.h"
 
