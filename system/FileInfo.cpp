@@ -10,13 +10,20 @@ bool FullPathFits(const CString& path, int maxBytes) {
     return length > 0 && length <= static_cast<DWORD>(maxBytes);
 }
 
+namespace {
+
+unsigned long long Joined(DWORD high, DWORD low) {
+    return (static_cast<unsigned long long>(high) << 32) | low;
+}
+
+} // namespace
+
 bool ReadFileState(const CString& path, FileState& state) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
         return false;
-    state.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    state.written = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                    data.ftLastWriteTime.dwLowDateTime;
+    state.size = Joined(data.nFileSizeHigh, data.nFileSizeLow);
+    state.written = Joined(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime);
     return true;
 }
 
@@ -25,9 +32,8 @@ bool ReadOpenFileState(HANDLE file, FileState& state) {
     if (!GetFileInformationByHandle(file, &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    state.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    state.written = (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                    info.ftLastWriteTime.dwLowDateTime;
+    state.size = Joined(info.nFileSizeHigh, info.nFileSizeLow);
+    state.written = Joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
     return true;
 }
 
