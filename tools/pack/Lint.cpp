@@ -332,8 +332,7 @@ std::vector<Finding> LintInstalledSettings(const CString& installFolder) {
     if (prefetch.present && installed.prefetchSeconds == 0)
         findings.Add(Severity::Warning, "prefetch",
                      "the prefetch \"" + prefetch.value + "\" is not a number of seconds from " +
-                         FormatSequence(kPrefetchMinSeconds) + " to " +
-                         FormatSequence(kPrefetchMaxSeconds),
+                         Number(kPrefetchMinSeconds) + " to " + Number(kPrefetchMaxSeconds),
                      "fetches nothing ahead: the box stands for the whole copy");
     // The launcher takes the ring whole: one with a separator matches no
     // package's list, which is split at them.
