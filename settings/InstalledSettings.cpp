@@ -55,6 +55,8 @@ InstalledSettings ReadInstalledSettings(const CString& file) {
     if (settings.hasPublicKey && keys.Has("sequence") &&
         !ParseSequence(ReadProfileValue(file, "sequence", "", kTextCapacity), settings.sequence))
         settings.sequence = kUnreadableSequence;
+    if (settings.hasPublicKey)
+        settings.signedHash = ReadProfileValue(file, "signedhash", "", kTextCapacity);
     return settings;
 }
 
@@ -62,8 +64,12 @@ void WriteInstalledVersionId(const InstalledSettings& settings, const CString& v
     WriteProfileValue(settings.file, "verid", versionId);
 }
 
-bool WriteInstalledSequence(const InstalledSettings& settings, unsigned long long sequence) {
-    return WriteProfileValue(settings.file, "sequence", std::to_string(sequence).c_str());
+bool WriteInstalledSequence(const InstalledSettings& settings, unsigned long long sequence,
+                            const CString& signedHash) {
+    // The hash first: a sequence recorded beside another package's hash
+    // would refuse the very package that was applied with it.
+    return WriteProfileValue(settings.file, "signedhash", signedHash) &&
+           WriteProfileValue(settings.file, "sequence", std::to_string(sequence).c_str());
 }
 
 void RestoreKeptSettings(const InstalledSettings& kept) {

@@ -43,6 +43,10 @@ struct InstalledSettings {
     // when missing, kUnreadableSequence when it is no sequence. Only the
     // launcher writes it.
     unsigned long long sequence = 0;
+    // "signedhash": with a key, the SHA-256 of what the package applied at
+    // that sequence signed; only that very package may come again with it.
+    // Only the launcher writes it.
+    CString signedHash;
     // "prefetch": seconds between looks at the package while the program
     // runs; 0 (missing or not an interval) leaves prefetching off.
     unsigned long prefetchSeconds = 0;
@@ -52,8 +56,10 @@ InstalledSettings ReadInstalledSettings(const CString& file);
 
 // Records the installed "verid"; the outcome is not examined.
 void WriteInstalledVersionId(const InstalledSettings& settings, const CString& versionId);
-// Records the highest signed sequence applied; false when it could not be written.
-bool WriteInstalledSequence(const InstalledSettings& settings, unsigned long long sequence);
+// Records the highest signed sequence applied, and the hash of what the
+// package applied with it signed; false when either could not be written.
+bool WriteInstalledSequence(const InstalledSettings& settings, unsigned long long sequence,
+                            const CString& signedHash);
 
 // Writes back each key that kept names and the file no longer has: what keeps
 // a launcher reachable and its runs told and seen. A key that the file names itself,

@@ -221,4 +221,74 @@ TEST_F(AdmissionTool, TheLauncherDoesWhatPlanSaid) {
     }
 }
 
+// On a signed install the signature decides before the rings and the
+// rollout: what is added to the share's options.ini beside it holds no PC
+// back as waiting, it gets the package refused, and the launcher, its status
+// record, plan and doctor all say so.
+TEST_F(AdmissionTool, SettingsTheSignatureDoesNotCoverGetThePackageRefused) {
+    TempFolder keys("loader admission keys");
+    TempFolder release("loader admission release");
+    TempFolder records("loader admission status");
+    MakeTree(release.Path(), {"a.txt"});
+    const PackRun key = Pack("keygen " + Quoted(keys / "publisher.key"));
+    ASSERT_EQ(key.exitCode, 0u) << key.output;
+    const std::string publicKey = key.output.substr(0, key.output.find_first_of("\r\n"));
+    const struct {
+        const char* name;
+        const char* key;
+        const char* value;
+        const char* why;
+    } cases[] = {
+        {"a rollout of 0 added", "rollout", "0",
+         "the package's rollout differs from the signed one"},
+        {"rings added", "rings", "nobody", "the package's rings differ from the signed ones"},
+        {"a files entry added", "files", "2\\*;extra\\*",
+         "the package's lists differ from the signed ones"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(package.Path());
+        CreateDirectoryA(package.Path().c_str(), nullptr);
+        const PackRun published =
+            Pack("publish " + Quoted(release.Path()) + " " + Quoted(package.Path()) +
+                 " --verid 2 --key " + Quoted(keys / "publisher.key"));
+        ASSERT_EQ(published.exitCode, 0u) << published.output;
+        ASSERT_TRUE(WritePrivateProfileStringA("update", c.key, c.value,
+                                               (package / "options.ini").c_str()));
+        Install(nullptr, "publickey=" + publicKey + "\r\nstatus=" + records.Path() +
+                             "pc.ini\r\nlog=update.log\r\n");
+
+        const PackRun text = Pack("plan " + Quoted(install.Path()));
+        EXPECT_EQ(text.exitCode, 1u) << text.output;
+        EXPECT_NE(text.output.find("admission:   not judged: the signature refuses the package"),
+                  std::string::npos)
+            << text.output;
+        EXPECT_NE(text.output.find(std::string("signature:   checked, REFUSED: ") + c.why),
+                  std::string::npos)
+            << text.output;
+        const PackRun json = Pack("plan " + Quoted(install.Path()) + " --json");
+        EXPECT_EQ(json.exitCode, 1u);
+        const nlohmann::json plan = nlohmann::json::parse(json.output, nullptr, false);
+        EXPECT_EQ(plan["outcome"], "refused") << json.output;
+        EXPECT_EQ(plan["refusal"], c.why);
+        EXPECT_TRUE(plan["admitted"].is_null());
+
+        const PackRun doctor = Pack("doctor " + Quoted(install.Path()));
+        EXPECT_EQ(doctor.exitCode, 1u) << doctor.output;
+        EXPECT_NE(doctor.output.find(std::string("error    signature  refused: ") + c.why),
+                  std::string::npos)
+            << doctor.output;
+        EXPECT_NE(doctor.output.find("ok       admission  not judged"), std::string::npos)
+            << doctor.output;
+
+        EXPECT_EQ(RunLoader("refused"), 0u);
+        EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " refused");
+        EXPECT_EQ(InstalledVersionId(), "1");
+        std::map<std::string, std::string> status = ReadRecord(records / "pc.ini");
+        EXPECT_EQ(status["outcome"], "refused");
+        EXPECT_EQ(status["reason"], c.why);
+        EXPECT_NE(ReadFileText(install / "update.log").find(c.why), std::string::npos);
+    }
+}
+
 } // namespace

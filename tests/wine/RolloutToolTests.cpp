@@ -104,9 +104,6 @@ protected:
     std::map<std::string, std::string> Status() const {
         return ReadRecord(records / (ThisComputer() + ".ini"));
     }
-    std::string InstalledSetting(const std::string& key) const {
-        return ReadRecord(install / "options.ini")[key];
-    }
 
     // The fixture's watch, and the program started all the same.
     bool RunWatchingForTheBox(const std::string& arguments) {

@@ -224,6 +224,12 @@ TEST_F(SignedPackage, APackageNotAsSignedIsRefusedWhole) {
          },
          [&] { setting("rollout", "100"); }, "",
          "the package's rollout differs from the signed one"},
+        // What the signature does not cover decides nothing: not waiting,
+        // refused.
+        {"a rollout of 0 added on the share", publish, [&] { setting("rollout", "0"); }, "",
+         "the package's rollout differs from the signed one"},
+        {"rings added on the share", publish, [&] { setting("rings", "nobody"); }, "",
+         "the package's rings differ from the signed ones"},
         {"the rings dropped on the share",
          [&] {
              Sign({"2\\*", "", false, "", "2", "pilot"});
@@ -269,38 +275,67 @@ TEST_F(SignedPackage, APackageNotAsSignedIsRefusedWhole) {
     }
 }
 
-// A signed run records the highest sequence it applied, before the id, and
-// the sequence never goes down: an equal one from another publication
-// applies, a higher one raises it.
+// A signed run records the highest sequence it applied, with the hash of what
+// it signed, before the id, and the sequence never goes down: a lower one is
+// refused, and an equal one only comes again with the very package applied
+// with it (its id lost, say), never with another id or other signed content.
 TEST_F(SignedPackage, TheSequenceAppliedIsRecordedAndNeverGoesDown) {
     const struct {
+        const char* name;
         const char* verid;
         unsigned long long sequence;
+        bool skipUnchanged;    // other signed content at the same id
+        const char* installAt; // the installed id written before the start, or null
         const char* installedAfter;
         const char* sequenceAfter;
+        const char* why; // the refusal, or null when applied
     } starts[] = {
-        {"2", 5, "2", "5"}, {"3", 4, "2", "5"}, // refused
-        {"3", 5, "3", "5"}, {"4", 0, "3", "5"}, // refused
-        {"4", 9, "4", "9"},
+        {"applied", "2", 5, false, nullptr, "2", "5", nullptr},
+        {"a lower sequence", "3", 4, false, nullptr, "2", "5", "older than a package"},
+        {"the same sequence, another id", "3", 5, false, nullptr, "2", "5",
+         "its sequence is that of the package already applied"},
+        {"the very package again, its id lost", "2", 5, false, "1", "2", "5", nullptr},
+        {"the same sequence and id, other content", "2", 5, true, "1", "1", "5",
+         "its sequence is that of the package already applied"},
+        {"signed before sequences", "4", 0, false, nullptr, "1", "5", "older than a package"},
+        {"a higher sequence", "4", 9, false, nullptr, "4", "9", nullptr},
     };
     InstallWithKey();
+    std::string hashOf5;
     for (const auto& s : starts) {
-        SCOPED_TRACE(std::string(s.verid) + " " + std::to_string(s.sequence));
+        SCOPED_TRACE(s.name);
         ClearPackage();
         CopyOfTheRelease(package / s.verid);
         Signed what;
         what.verid = s.verid;
         what.files = std::string(s.verid) + "\\*";
+        what.skipUnchanged = s.skipUnchanged;
         what.sequence = s.sequence;
         Sign(what);
+        if (s.installAt != nullptr) {
+            ASSERT_TRUE(WritePrivateProfileStringA("update", "verid", s.installAt,
+                                                   (install / "options.ini").c_str()));
+        }
         DeleteFileA(record.c_str());
         EXPECT_EQ(RunLoader("sequence"), 0u);
         EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " sequence");
         EXPECT_EQ(InstalledVersionId(), s.installedAfter) << LastOutcome();
-        char value[64] = "";
-        GetPrivateProfileStringA("update", "sequence", "<missing>", value, sizeof(value),
-                                 (install / "options.ini").c_str());
-        EXPECT_STREQ(value, s.sequenceAfter);
+        EXPECT_EQ(InstalledSetting("sequence"), s.sequenceAfter);
+        if (s.why != nullptr) {
+            EXPECT_NE(LastOutcome().find(s.why), std::string::npos) << LastOutcome();
+        } else {
+            EXPECT_EQ(LastOutcome(), std::string("outcome:     recorded ") + s.verid);
+        }
+        // The hash recorded is that of the package applied at the sequence.
+        const std::string hash = InstalledSetting("signedhash");
+        EXPECT_EQ(hash.size(), 64u) << hash;
+        if (std::string(s.sequenceAfter) == "5") {
+            if (hashOf5.empty())
+                hashOf5 = hash;
+            EXPECT_EQ(hash, hashOf5);
+        } else {
+            EXPECT_NE(hash, hashOf5);
+        }
     }
 }
 
@@ -401,14 +436,17 @@ TEST_F(SignedPackage, APackageCannotReplaceTheInstalledSettings) {
         RunLoader("kept");
         EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " kept");
         EXPECT_EQ(InstalledVersionId(), "2");
-        // The launcher's own record of the sequence it applied, beside the id.
+        // The launcher's own record of the sequence it applied and of what
+        // was signed with it, beside the id.
+        std::map<std::string, std::string> found = ReadRecord(install / "options.ini");
+        EXPECT_EQ(found["signedhash"].size(), 64u);
+        found.erase("signedhash");
         const std::map<std::string, std::string> expected = {{"updatepath", package.Path()},
                                                              {"verid", "2"},
                                                              {"sequence", "1"},
                                                              {"publickey", publicKeys[0]},
                                                              {"log", "update.log"}};
-        EXPECT_EQ(ReadRecord(install / "options.ini"), expected)
-            << ReadFileText(install / "options.ini");
+        EXPECT_EQ(found, expected) << ReadFileText(install / "options.ini");
         const std::string log = ReadFileText(install / "update.log");
         EXPECT_NE(
             log.find("  skipped         " + install.Path() +

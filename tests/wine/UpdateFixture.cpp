@@ -65,6 +65,10 @@ std::string UpdateFixture::InstalledVersionId() const {
     return value;
 }
 
+std::string UpdateFixture::InstalledSetting(const std::string& key) const {
+    return ReadRecord(install / "options.ini")[key];
+}
+
 HANDLE UpdateFixture::StartLoader(const std::string& arguments, WORD show) const {
     return StartProgram("\"" + (install / launcherName) + "\"" +
                             (arguments.empty() ? "" : " " + arguments),

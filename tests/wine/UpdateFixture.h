@@ -34,6 +34,8 @@ protected:
 
     // The installed "verid" as the launcher reads it, "<missing>" when absent.
     std::string InstalledVersionId() const;
+    // Any key of the installed options.ini as written, empty when absent.
+    std::string InstalledSetting(const std::string& key) const;
 
     // Started with the given show state, in the other folder as the current one.
     HANDLE StartLoader(const std::string& arguments, WORD show = SW_SHOWNORMAL) const;

@@ -157,9 +157,24 @@ Diagnosis Diagnose(const DoctorArguments& arguments) {
 
     const bool runs = decision == UpdateDecision::Runs;
     const PackagePlan plan = PlanPackage(package, install);
+    // The package there now, due or not: a key that refuses it refuses the
+    // next. As the launcher does, the signature decides before the rings and
+    // the rollout, which it may not cover.
+    PackageCheck signature;
+    bool refusedBySettings = false;
+    if (installed.hasPublicKey) {
+        signature = CheckSignedSettings(package, installed);
+        refusedBySettings = !signature.accepted;
+        if (signature.accepted)
+            CheckSignedWalk(package, plan.report, signature);
+    }
     // This PC as its launcher names it, against the package there now, due or not.
     const PcAdmission pc = AdmitPc(package.settings, ComputerName(), installed.ring);
-    if (runs && !pc.admission.admitted) {
+    if (runs && refusedBySettings) {
+        checks.push_back({"run", Verdict::Error,
+                          CString("refused ") + installed.versionId + " -> " +
+                              package.settings.versionId + " (see signature)"});
+    } else if (runs && !pc.admission.admitted) {
         checks.push_back({"run", Verdict::Ok,
                           CString("waits ") + installed.versionId + " -> " +
                               package.settings.versionId +
@@ -175,7 +190,10 @@ Diagnosis Diagnose(const DoctorArguments& arguments) {
         checks.push_back({"run", Verdict::Ok, CString(DescribeDecision(decision))});
     }
 
-    if (pc.known) {
+    if (pc.known && refusedBySettings) {
+        checks.push_back(
+            {"admission", Verdict::Ok, "not judged: the signature refuses the package"});
+    } else if (pc.known) {
         int percent = 0;
         const bool rolloutReads =
             !package.settings.hasRollout || ParseRolloutPercent(package.settings.rollout, percent);
@@ -185,11 +203,9 @@ Diagnosis Diagnose(const DoctorArguments& arguments) {
         checks.push_back({"admission", Verdict::Ok, "no package id read: nothing to admit to"});
     }
 
-    // The package there now, due or not: a key that refuses it refuses the next.
     if (!installed.hasPublicKey) {
         checks.push_back({"signature", Verdict::Ok, "not checked (no publickey)"});
     } else {
-        const PackageCheck signature = CheckSignedPackage(package, installed, plan.report);
         checks.push_back({"signature", signature.accepted ? Verdict::Ok : Verdict::Error,
                           signature.accepted ? CString("verifies with the installed publickey")
                                              : "refused: " + signature.refusal});

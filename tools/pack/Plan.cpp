@@ -66,6 +66,8 @@ struct Planned {
     PcAdmission admission; // of the computer and ring asked about
     bool signatureChecked = false;
     CString refusal;
+    // Refused before the walk: rings, rollout and the folder were not judged.
+    bool refusedBySettings = false;
     bool writable = true;
     unsigned long writeError = 0;
     Outcome outcome = Outcome::NoUpdate;
@@ -104,17 +106,27 @@ Planned Plan(const PlanArguments& arguments, Failure& failure) {
                 arguments.ring ? CString(arguments.ring->c_str()) : installed.ring);
     if (!planned.runs)
         return planned;
-    // As the launcher does: a PC the package does not admit goes no further.
+    // As the launcher does: on a signed install the signature decides first,
+    // and a package refused is not copied at all; then a PC the package does
+    // not admit goes no further.
+    const PackagePlan& plan = planned.look.plan;
+    planned.signatureChecked = installed.hasPublicKey;
+    PackageCheck check;
+    if (planned.signatureChecked) {
+        check = CheckSignedSettings(planned.look.package, installed);
+        if (!check.accepted) {
+            planned.refusal = check.refusal;
+            planned.refusedBySettings = true;
+            planned.outcome = Outcome::Refused;
+            return planned;
+        }
+    }
     if (!planned.admission.admission.admitted) {
         planned.outcome = Outcome::Waiting;
         return planned;
     }
-
-    // As the run does: a package refused is not copied at all.
-    const PackagePlan& plan = planned.look.plan;
-    planned.signatureChecked = installed.hasPublicKey;
     if (planned.signatureChecked) {
-        const PackageCheck check = CheckSignedPackage(planned.look.package, installed, plan.report);
+        CheckSignedWalk(planned.look.package, plan.report, check);
         if (!check.accepted)
             planned.refusal = check.refusal;
     }
@@ -200,11 +212,15 @@ void PrintText(const Planned& planned) {
     PrintLookText(planned.look, 12);
     PrintUpdatePath(planned);
     std::printf("%-12s %s\n", "update:", planned.verdict.GetString());
-    if (planned.admission.known)
+    if (planned.refusedBySettings)
+        std::printf("%-12s not judged: the signature refuses the package\n", "admission:");
+    else if (planned.admission.known)
         std::printf(
             "%-12s %s\n", "admission:",
             DescribeAdmission(planned.admission, planned.look.package.settings).GetString());
-    if (planned.runs && planned.outcome != Outcome::Waiting) {
+    if (planned.refusedBySettings) {
+        std::printf("%-12s checked, REFUSED: %s\n", "signature:", planned.refusal.GetString());
+    } else if (planned.runs && planned.outcome != Outcome::Waiting) {
         if (!planned.signatureChecked)
             std::printf("%-12s not checked (no publickey)\n", "signature:");
         else if (planned.refusal.IsEmpty())
@@ -241,12 +257,14 @@ Json JsonOf(const Planned& planned) {
     const PcAdmission& pc = planned.admission;
     json["computer"] = Utf8(pc.computer);
     json["ring"] = Utf8(pc.ring);
-    json["admitted"] = pc.known ? Json(pc.admission.admitted) : Json();
+    const bool judged = pc.known && !planned.refusedBySettings;
+    json["admitted"] = judged ? Json(pc.admission.admitted) : Json();
     json["bucket"] = pc.admission.bucket;
-    json["reason"] = pc.known && !pc.admission.admitted ? Json(Utf8(pc.admission.reason)) : Json();
+    json["reason"] = judged && !pc.admission.admitted ? Json(Utf8(pc.admission.reason)) : Json();
     json["signatureChecked"] = planned.signatureChecked;
     json["refusal"] = planned.refusal.IsEmpty() ? Json() : Json(Utf8(planned.refusal));
-    const bool checked = planned.runs && planned.outcome != Outcome::Waiting;
+    const bool checked =
+        planned.runs && planned.outcome != Outcome::Waiting && !planned.refusedBySettings;
     json["writable"] = checked ? Json(planned.writable) : Json();
     json["files"] = ListJson(package.settings.files, package.files);
     json["dirs"] = ListJson(package.settings.dirs, package.dirs);

@@ -2,6 +2,7 @@
 
 #include "crypto/Base64.h"
 #include "crypto/Ecdsa.h"
+#include "crypto/Sha256.h"
 #include "system/FileInfo.h"
 #include "system/PathStrings.h"
 #include "system/TextFile.h"
@@ -11,6 +12,8 @@
 #include <windows.h>
 
 const char kOlderThanApplied[] = "older than a package already applied";
+const char kSequenceTaken[] =
+    "its sequence is that of the package already applied, but it is another package";
 
 namespace {
 
@@ -138,6 +141,17 @@ PackageCheck CheckSignedSettings(const Package& package, const InstalledSettings
     // A genuine but older publication put back on the share: a downgrade.
     if (check.manifest.sequence < installed.sequence)
         return Refused(kOlderThanApplied);
+    CSha256 hash;
+    Sha256Digest digest;
+    hash.Update(signedText.GetString(), static_cast<size_t>(signedText.GetLength()));
+    if (!hash.IsValid() || !hash.Finish(digest))
+        return Refused("the system offers no SHA-256 to record the package by");
+    check.signedHash = HexOf(digest);
+    // A sequence is used once: only the package applied with it may repeat it
+    // (a run whose id could not be recorded comes again).
+    if (installed.sequence != 0 && check.manifest.sequence == installed.sequence &&
+        !(check.signedHash == installed.signedHash))
+        return Refused(kSequenceTaken);
     check.accepted = true;
     return check;
 }
@@ -166,14 +180,6 @@ void CheckSignedWalk(const Package& package, const CopyReport& plannedWalk, Pack
                                ? " is signed but missing from the package"
                                : " is signed but the run would not copy it"));
     }
-}
-
-PackageCheck CheckSignedPackage(const Package& package, const InstalledSettings& installed,
-                                const CopyReport& plannedWalk) {
-    PackageCheck check = CheckSignedSettings(package, installed);
-    if (check.accepted)
-        CheckSignedWalk(package, plannedWalk, check);
-    return check;
 }
 
 bool SignedFiles::Expected(const CString& source, FileContent& content) const {

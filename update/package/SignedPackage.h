@@ -17,27 +17,30 @@
 
 // The refusal of a package whose sequence is below the one the install applied.
 extern const char kOlderThanApplied[];
+// The refusal of a package that comes with the sequence the install applied
+// last but is not the package applied with it.
+extern const char kSequenceTaken[];
 
 struct PackageCheck {
     bool accepted = false;
     CString refusal; // why the package is not applied
     PackageManifest manifest;
+    // The SHA-256 of the signed text: recorded with the sequence, so that
+    // only this very package may come again with it.
+    CString signedHash;
     // The folders the signed files go into, and the folders above them,
     // folded and without a trailing backslash.
     std::set<std::string> folders;
 };
 
-// The package as the run read it, with the walk it would make (recorded, not
-// carried out), against its signature file and the installed key and product.
-PackageCheck CheckSignedPackage(const Package& package, const InstalledSettings& installed,
-                                const CopyReport& plannedWalk);
-
-// The two halves of that check. The first reads the signature file once and
-// holds it against the installed key, product and sequence and the package's
-// settings as read: a refusal there needs no look at a file, and so no box.
+// A package as the run read it is checked in two halves, against its
+// signature file and the installed key, product and sequence. The first reads
+// the signature file once and holds it against the installed key, product and
+// sequence and the package's settings as read: a refusal there needs no look
+// at a file, and so no box; and it comes before anything else is judged.
 PackageCheck CheckSignedSettings(const Package& package, const InstalledSettings& installed);
-// The second holds the walk a run would make against an accepted first half,
-// and refuses it or fills its folders.
+// The second holds the walk a run would make (recorded, not carried out)
+// against an accepted first half, and refuses it or fills its folders.
 void CheckSignedWalk(const Package& package, const CopyReport& plannedWalk, PackageCheck& check);
 
 // The files of a checked package, by their names in the update folder: what

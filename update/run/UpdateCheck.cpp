@@ -73,6 +73,29 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
         break;
     }
 
+    LogHeader header;
+    header.updatePath = installed.updatePath;
+    header.installedId = installed.versionId;
+    header.packageId = package.settings.versionId;
+    header.signature = SignatureCheck(installed);
+
+    // On a signed install the signature decides first: what it does not cover
+    // (rings or a rollout added on the share, say) decides nothing. What it
+    // decides without a look at a file is decided before the box: a package
+    // put back or tampered with shows none at any start.
+    PackageCheck signedSettings;
+    if (installed.hasPublicKey) {
+        signedSettings = CheckSignedSettings(package, installed);
+        if (!signedSettings.accepted) {
+            result.outcome = StatusOutcome::Refused;
+            result.reason = signedSettings.refusal;
+            const RunVerdict verdict =
+                JudgeRun(header.packageId, CopyReport(), header.packageId, result.reason);
+            WriteUpdateLog(launcherFolder, installed.log, header, CopyReport(), verdict);
+            return result;
+        }
+    }
+
     // Not every PC takes every package: one outside its rings or rollout keeps
     // its version, with no box, until the publisher widens them.
     const Admission admission = AdmitThisComputer(package.settings, installed.ring);
@@ -81,12 +104,6 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
         result.reason = admission.reason;
         return result;
     }
-
-    LogHeader header;
-    header.updatePath = installed.updatePath;
-    header.installedId = installed.versionId;
-    header.packageId = package.settings.versionId;
-    header.signature = SignatureCheck(installed);
 
     // A folder this user cannot write (a program folder, for a standard
     // user) would fail every file at every start: no box, no copy, and the
@@ -101,20 +118,6 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
         return result;
     }
 
-    // What the signature decides without a look at a file is decided before
-    // the box: a package put back or tampered with shows none at any start.
-    PackageCheck signedSettings;
-    if (installed.hasPublicKey) {
-        signedSettings = CheckSignedSettings(package, installed);
-        if (!signedSettings.accepted) {
-            result.outcome = StatusOutcome::Refused;
-            result.reason = signedSettings.refusal;
-            const RunVerdict verdict =
-                JudgeRun(header.packageId, CopyReport(), header.packageId, result.reason);
-            WriteUpdateLog(launcherFolder, installed.log, header, CopyReport(), verdict);
-            return result;
-        }
-    }
     // What a wait for the program staged is taken by the run; the stage is
     // held meanwhile, so no other launcher writes to it or takes from it.
     StageLock stageLock;
@@ -132,7 +135,7 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
     // The sequence goes first: an id recorded without it would let an older
     // package that was signed before it slip in again.
     if (verdict.complete && installed.hasPublicKey && run.sequence > installed.sequence &&
-        !WriteInstalledSequence(run.installedAfter, run.sequence)) {
+        !WriteInstalledSequence(run.installedAfter, run.sequence, run.signedHash)) {
         verdict.complete = false;
         verdict.unrecorded = "the sequence could not be recorded in " + installed.file;
     }

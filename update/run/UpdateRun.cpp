@@ -81,6 +81,7 @@ void CopyPackage(CopyJob& job) {
         }
         result.packageId = check.manifest.versionId;
         result.sequence = check.manifest.sequence;
+        result.signedHash = check.signedHash;
     }
     const SignedFiles signedFiles(package.updatePath, check);
     if (checked)

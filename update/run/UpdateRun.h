@@ -18,6 +18,7 @@ struct UpdateRunResult {
     CString refusal;        // why the package was not applied at all, if it was not
     // With a public key, the checked package's sequence: recorded with its id.
     unsigned long long sequence = 0;
+    CString signedHash;
     // The installed settings as the run leaves them: read again when the
     // package replaced their file.
     InstalledSettings installedAfter;

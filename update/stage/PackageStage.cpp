@@ -29,8 +29,7 @@ StageResult StagePackage(const CString& launcherFolder, CopyProgress& progress) 
     case UpdateDecision::Runs:
         break;
     }
-    if (!AdmitThisComputer(package.settings, installed.ring).admitted)
-        return StageResult::NotAdmitted;
+    // As the run decides: the signature first, then who takes the package.
     const bool checked = installed.hasPublicKey;
     PackageCheck check;
     if (checked) {
@@ -38,6 +37,8 @@ StageResult StagePackage(const CString& launcherFolder, CopyProgress& progress) 
         if (!check.accepted)
             return StageResult::Refused;
     }
+    if (!AdmitThisComputer(package.settings, installed.ring).admitted)
+        return StageResult::NotAdmitted;
 
     const CString stageFolder = StageFolderOf(launcherFolder);
     StageLock lock;
