@@ -97,6 +97,9 @@ Failure SignRollback(const PublisherKey& key, RolledBack& rolledBack, PackageSet
     manifest.hasRollout = false;
     manifest.rollout = CString();
     manifest.sequence = rolledBack.sequence;
+    const Failure claimed = ClaimSequence(key, rolledBack.sequence);
+    if (claimed.code != 0)
+        return Unchanged(claimed.message);
     CString error;
     if (!SignManifest(manifest, key.privateKey, signatureFile, error))
         return Unchanged(error);
@@ -133,10 +136,11 @@ Failure RollBackLocked(const RollbackArguments& arguments, const PublisherKey* k
     const CString& update = rolledBack.update;
     const CString& id = rolledBack.id;
     PublishLock lock;
-    Failure failure =
-        BeginPublication(lock, update, arguments.waitSeconds, key, rolledBack.sequence);
+    Beginning begun;
+    Failure failure = BeginPublication(lock, update, arguments.waitSeconds, key, begun);
     if (failure.code != 0)
         return Unchanged(failure.message);
+    rolledBack.sequence = begun.sequence;
     const History history = ReadHistory(update);
     if (std::find(history.ids.begin(), history.ids.end(), id.GetString()) == history.ids.end())
         return Unchanged(update + id + " is no version folder that publish keeps there");
