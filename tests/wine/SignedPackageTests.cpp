@@ -236,7 +236,7 @@ TEST_F(SignedPackage, APackageNotAsSignedIsRefusedWhole) {
          },
          [] {}, "publickey=" + publicKeys[0] + "\r\nsequence=5\r\n",
          "older than a package already applied"},
-        {"a package signed before sequences", publish, [] {},
+        {"a package signed before sequences", [&] { Sign({}); }, [] {},
          "publickey=" + publicKeys[0] + "\r\nsequence=5\r\n",
          "older than a package already applied"},
         {"a damaged installed sequence", publish, [] {},
@@ -410,6 +410,10 @@ TEST_F(SignedPackage, APackageCannotReplaceTheInstalledSettings) {
         ClearPackage();
         ASSERT_TRUE(WriteFileText(release / "options.ini", "[update]\r\n" + c.settings));
         ASSERT_EQ(Publish("publisher", "2", "--allow-settings").exitCode, 0u);
+        // The sequence the publish signed, as the key's record keeps it.
+        const std::string keyRecord = ReadFileText(keys / "publisher.key.sequence");
+        const std::string sequence = keyRecord.substr(9, keyRecord.find('\r') - 9);
+        ASSERT_EQ("sequence=" + sequence + "\r\n", keyRecord);
         InstallWithKey();
         RunLoader("kept");
         EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " kept");
@@ -417,7 +421,7 @@ TEST_F(SignedPackage, APackageCannotReplaceTheInstalledSettings) {
         // The launcher's own record of the sequence it applied, beside the id.
         const std::map<std::string, std::string> expected = {{"updatepath", package.Path()},
                                                              {"verid", "2"},
-                                                             {"sequence", "1"},
+                                                             {"sequence", sequence},
                                                              {"publickey", publicKeys[0]},
                                                              {"log", "update.log"}};
         EXPECT_EQ(ReadRecord(install / "options.ini"), expected)
