@@ -351,6 +351,17 @@ TEST_F(RolloutTool, ARolloutThatCannotBeSignedChangesNothing) {
                                                    (package / "options.ini").c_str()));
         };
     };
+    // The package as it is now comes back after step: its options.ini and
+    // package.sig, as whoever can write the share keeps them.
+    const auto putBackAfter = [&](std::function<void()> step) {
+        return [=] {
+            const std::string settings = ReadFileText(package / "options.ini");
+            const std::string signature = ReadFileText(package / "package.sig");
+            step();
+            ASSERT_TRUE(WriteFileText(package / "options.ini", settings));
+            ASSERT_TRUE(WriteFileText(package / "package.sig", signature));
+        };
+    };
     const struct {
         const char* name;
         std::function<void()> prepare; // after a signed publish of 2 with rollout 10
@@ -389,14 +400,17 @@ TEST_F(RolloutTool, ARolloutThatCannotBeSignedChangesNothing) {
          },
          "publisher", "loader-pack.lock was not taken in 1 s"},
         {"an older package put back on the share",
-         [&] {
-             const std::string settings = ReadFileText(package / "options.ini");
-             const std::string signature = ReadFileText(package / "package.sig");
-             ASSERT_EQ(Publish(3, "publisher").exitCode, 0u);
-             ASSERT_TRUE(WriteFileText(package / "options.ini", settings));
-             ASSERT_TRUE(WriteFileText(package / "package.sig", signature));
-         },
+         putBackAfter([&] { ASSERT_EQ(Publish(3, "publisher").exitCode, 0u); }), "publisher",
+         "package.sig (sequence 1) is not the latest publication: "},
+        {"the package as first signed put back after a rollout",
+         putBackAfter([&] { ASSERT_EQ(Rollout("--percent 30", "publisher").exitCode, 0u); }),
          "publisher", "package.sig (sequence 1) is not the latest publication: "},
+        {"a package rolled back from put back",
+         [&] {
+             ASSERT_EQ(Publish(3, "publisher").exitCode, 0u);
+             putBackAfter([&] { ASSERT_EQ(Rollback("2", "publisher").exitCode, 0u); })();
+         },
+         "publisher", "package.sig (sequence 2) is not the latest publication: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,9 @@
 #pragma once
 // What an update folder keeps of its publications: the history of the
 // version folders publish made there (loader-pack.history) with the sequence
-// of the last publication, and the signature files publish wrote, kept per
-// version (loader-pack.signed\<id>.sig) for signed rollbacks. Whoever can
+// of the last publication, and the signature files that publish, rollout
+// and rollback wrote, the latest kept per version (loader-pack.signed\<id>.sig)
+// for signed rollbacks and for telling the latest publication. Whoever can
 // write the share can write these: a signed publication takes its sequence
 // from no unsigned line, and publish removes no folder for being named here
 // alone.

@@ -129,6 +129,15 @@ CString RecordPublication(const CString& update, unsigned long long sequence,
     return "writing " + update + kHistoryName + " failed: " + SystemReason(GetLastError());
 }
 
+CString KeepPublication(const CString& update, const CString& id, const CString& signatureFile) {
+    if (!UsableId(id))
+        return "the signature of " + id + " was not kept: its id names no version folder";
+    if (KeepSignature(update, id, signatureFile))
+        return CString();
+    return "keeping the signature as " + KeptSignaturePath(update, id) +
+           " failed: " + SystemReason(GetLastError());
+}
+
 CString AdmittedText(const PackageSettings& settings) {
     CString text;
     if (settings.hasRings)

@@ -58,6 +58,13 @@ Failure MakeCurrent(const CString& update, const CString* signatureFile, const C
 CString RecordPublication(const CString& update, unsigned long long sequence,
                           const CString* current);
 
+// Once a signed rollout or rollback made its package current: its signature
+// is kept for id, as publish keeps its own, so that the kept signatures
+// carry the latest sequence of each version, and an older signature put
+// back as package.sig is told from the latest. Empty, or the warning that it
+// could not be kept.
+CString KeepPublication(const CString& update, const CString& id, const CString& signatureFile);
+
 // Who a package is for, as its settings say: "rings pilot; rollout 10%",
 // "every PC" when they name neither.
 CString AdmittedText(const PackageSettings& settings);

@@ -4,10 +4,12 @@
 // sequence: launchers apply it at their next start, as they apply any id that
 // differs from theirs.
 //
-// Signed, it signs only what was signed before: the signature publish kept
-// for VERID (loader-pack.signed\VERID.sig) must verify with the key, and the
-// version folder on the share must hold exactly the files it covers, as
-// whoever can write to the share may have changed them since.
+// Signed, it signs only what was signed before: the signature kept for
+// VERID (loader-pack.signed\VERID.sig, the latest publish, rollout or
+// rollback signed for it) must verify with the key, and the version folder
+// on the share must hold exactly the files it covers, as whoever can write
+// to the share may have changed them since. The new signature is kept in
+// its place.
 #include "tools/pack/Commands.h"
 
 #include "settings/PackageSettings.h"
@@ -165,9 +167,10 @@ Failure RollBackLocked(const RollbackArguments& arguments, const PublisherKey* k
     failure = MakeCurrent(update, key ? &signatureFile : nullptr, &settingsText, notTakenBack);
     if (failure.code != 0)
         return {1, Unchanged(failure.message).message + notTakenBack};
-    const CString warning = RecordPublication(update, rolledBack.sequence, &id);
-    if (!warning.IsEmpty())
-        rolledBack.warnings.push_back(warning);
+    for (const CString& warning : {key ? KeepPublication(update, id, signatureFile) : CString(),
+                                   RecordPublication(update, rolledBack.sequence, &id)})
+        if (!warning.IsEmpty())
+            rolledBack.warnings.push_back(warning);
     return {};
 }
 

@@ -8,7 +8,8 @@
 // publication: its package.sig must verify with the key, carry the highest
 // sequence of the share's signatures (an older package put back on the share
 // is not signed anew) and name the id and lists that options.ini names; the
-// new signature keeps its files and settings as they were signed.
+// new signature keeps its files and settings as they were signed, and is
+// kept for the id as publish keeps its own.
 #include "tools/pack/Commands.h"
 
 #include "settings/PackageSettings.h"
@@ -122,9 +123,11 @@ Failure RollOutLocked(const RolloutArguments& arguments, const PublisherKey* key
     failure = MakeCurrent(update, key ? &signatureFile : nullptr, &settingsText, notTakenBack);
     if (failure.code != 0)
         return {1, Unchanged(failure.message).message + notTakenBack};
-    const CString warning = RecordPublication(update, rolledOut.sequence, nullptr);
-    if (!warning.IsEmpty())
-        rolledOut.warnings.push_back(warning);
+    for (const CString& warning :
+         {key ? KeepPublication(update, settings.versionId, signatureFile) : CString(),
+          RecordPublication(update, rolledOut.sequence, nullptr)})
+        if (!warning.IsEmpty())
+            rolledOut.warnings.push_back(warning);
     return {};
 }
 
