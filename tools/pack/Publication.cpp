@@ -21,10 +21,6 @@ namespace {
 // The highest sequence a sequence may be: 18 digits.
 const unsigned long long kLastSequence = 999999999999999999ULL;
 
-} // namespace
-
-namespace {
-
 // The highest sequence of the kept signatures of update that verify with
 // publicKey; which file carries it goes to path.
 unsigned long long HighestKept(const CString& update, const Bytes& publicKey, CString& path) {
