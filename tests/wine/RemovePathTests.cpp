@@ -64,6 +64,11 @@ TEST(RemovePath, RemovesTheTreeAndNothingOutsideIt) {
                     links.Make(root + "\\inner\\linked", out);
          },
          "tree\\inner\\linked"},
+        {"a link to an empty folder outside",
+         [](const std::string& root, const std::string& out, UnixLinkSet& links) {
+             return links.Make(root + "\\linked", out + "empty");
+         },
+         "tree\\linked"},
         {"a link to a file outside",
          [](const std::string& root, const std::string& out, UnixLinkSet& links) {
              return links.Make(root + "\\linked.txt", out + "kept.txt");
@@ -89,6 +94,7 @@ TEST(RemovePath, RemovesTheTreeAndNothingOutsideIt) {
         ASSERT_TRUE(WriteFileText(outside + "kept.txt", "kept"));
         ASSERT_TRUE(CreateDirectoryA((outside + "inside").c_str(), nullptr));
         ASSERT_TRUE(WriteFileText(outside + "inside\\kept too.txt", "kept too"));
+        ASSERT_TRUE(CreateDirectoryA((outside + "empty").c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryA(tree.c_str(), nullptr));
         ASSERT_TRUE(WriteFileText(tree + "\\plain.txt", "plain"));
         if (!c.make(tree, outside, links))
