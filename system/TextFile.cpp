@@ -57,6 +57,16 @@ bool WriteNewFile(const CString& path, const CString& text, SECURITY_ATTRIBUTES*
     return WriteText(path, text, CREATE_NEW, security);
 }
 
+bool AppendToFile(const CString& path, const CString& text) {
+    const CHandle file(CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file.IsValid() &&
+           WriteFile(file.Get(), text.GetString(), static_cast<DWORD>(text.GetLength()), &written,
+                     nullptr) &&
+           written == static_cast<DWORD>(text.GetLength());
+}
+
 bool ReplaceFileInOneStep(const CString& path, const CString& text) {
     const CString temp = path + ".new";
     if (WriteText(temp, text, CREATE_ALWAYS) && MoveOver(temp, path))

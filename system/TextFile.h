@@ -15,6 +15,11 @@ bool WriteNewFile(const CString& path, const CString& text);
 // The same, made with the given security (null: the folder's inherited entries).
 bool WriteNewFile(const CString& path, const CString& text, SECURITY_ATTRIBUTES* security);
 
+// Adds text at the end of the existing file path, in one write; false when it
+// cannot be opened or written. Nothing is flushed: what a crash cuts off ends
+// in a part of a line.
+bool AppendToFile(const CString& path, const CString& text);
+
 // Replaces path (or makes it) with text in one step: the text goes to a file
 // beside it first, written through, which then takes its name. A reader
 // sees the old content or the new, never a part. A reader holding the file
