@@ -32,6 +32,13 @@ struct PackageCheck {
 PackageCheck CheckSignedPackage(const Package& package, const InstalledSettings& installed,
                                 const CopyReport& plannedWalk);
 
+// Why the package as read is not the one manifest signs: its id, lists,
+// skipunchanged, rings or rollout differ, a list entry steps out of the
+// folder, or, when product is not empty, it is signed for another product.
+// Empty when it is the one signed. The signature itself is not looked at.
+CString SettingsRefusal(const Package& package, const PackageManifest& manifest,
+                        const CString& product);
+
 // The two halves of that check. The first reads the signature file once and
 // holds it against the installed key, product and sequence and the package's
 // settings as read: a refusal there needs no look at a file, and so no box.

@@ -181,7 +181,20 @@ bool StatusNeedsWrite(const StatusRecord* previous, const StatusRecord& next,
         return true;
     long long started = 0;
     return !ParseIsoTime(previous->lastStart, started) || nowSeconds - started >= kDaySeconds ||
-           started > nowSeconds + kDaySeconds;
+           StartIsAhead(started, nowSeconds);
+}
+
+bool StartIsAhead(long long startSeconds, long long nowSeconds) {
+    return startSeconds > nowSeconds + kDaySeconds;
+}
+
+CString PrintableValue(const CString& value) {
+    std::string text(value.GetString(), static_cast<size_t>(value.GetLength()));
+    for (char& ch : text) {
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            ch = '?';
+    }
+    return CString(text.data(), value.GetLength());
 }
 
 void CarryStatusOver(const StatusRecord* previous, StatusRecord& next) {
