@@ -51,7 +51,8 @@ bool WriteText(const CString& path, const CString& text, DWORD disposition,
 } // namespace
 
 WholeRead ReadWholeFileWithin(const CString& path, int limit, CString& content) {
-    content = CString();
+    // Emptied, its room kept for a caller that reads file after file into it.
+    content.ReleaseBuffer(0);
     const CHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid())

@@ -16,6 +16,7 @@ enum class WholeRead {
 };
 // The whole content of path, through one handle and never more than limit
 // bytes of it, whatever size the file claims or however it grows meanwhile.
+// The room content already has is used, not given back.
 WholeRead ReadWholeFileWithin(const CString& path, int limit, CString& content);
 // The same, false when it cannot be read or is longer than limit bytes.
 bool ReadWholeFile(const CString& path, int limit, CString& content);

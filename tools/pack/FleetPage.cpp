@@ -90,7 +90,7 @@ section{background:#fff;border:1px solid #d9dee6;border-radius:6px;margin:16px 0
 h2{margin:0 0 10px;font-size:18px}
 h3{margin:12px 0 6px;font-size:15px;font-weight:normal;overflow-wrap:anywhere}
 .tiles{display:flex;gap:12px;flex-wrap:wrap;background:none;border:0;padding:0}
-.tile{flex:1;min-width:100px;background:#fff;border:1px solid #d9dee6;border-radius:6px;padding:10px 14px}
+.tile{flex:1;min-width:90px;background:#fff;border:1px solid #d9dee6;border-radius:6px;padding:10px 14px}
 .tile b{display:block;font-size:28px}
 .tile.bad b{color:#b3261e}.tile.warn b{color:#a15c00}.tile.good b{color:#1e7d45}.tile.info b{color:#1f5fa8}
 .bar{display:grid;grid-template-columns:16em 1fr 4em;align-items:center;gap:10px;margin:6px 0}

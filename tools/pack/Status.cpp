@@ -60,9 +60,11 @@ struct BytesBefore {
     }
 };
 
-// Reads one record file into fleet, once and bounded: a PC, or an unreadable record.
-void ReadRecord(const CString& folder, const CString& name, long long now, Fleet& fleet) {
-    CString content;
+// Reads one record file into fleet, once and bounded: a PC, or an unreadable
+// record. content is the buffer every read reuses, so that what the records
+// keep is never carved out of one freed before.
+void ReadRecord(const CString& folder, const CString& name, long long now, Fleet& fleet,
+                CString& content) {
     switch (ReadWholeFileWithin(folder + name, kStatusRecordLimit, content)) {
     case WholeRead::Read:
         break;
@@ -243,12 +245,15 @@ Looked Look(const StatusArguments& arguments) {
     }
     long long now = 0;
     fleet.made = FormatIsoTime(LocalNow(now));
+    CString content;
+    content.GetBuffer(kStatusRecordLimit + 1);
+    content.ReleaseBuffer(0);
     CFileFind find;
     BOOL more = find.FindFile(fleet.folder + "*");
     while (more) {
         more = find.FindNextFile();
         if (!find.IsDirectory() && EndsWithIni(find.GetFileName()))
-            ReadRecord(fleet.folder, find.GetFileName(), now, fleet);
+            ReadRecord(fleet.folder, find.GetFileName(), now, fleet, content);
     }
     // In a fixed order before anything is chosen or points into them.
     std::sort(fleet.pcs.begin(), fleet.pcs.end(), ComputerBefore);
