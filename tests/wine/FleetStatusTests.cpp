@@ -428,36 +428,60 @@ TEST_F(FleetStatusRead, AStartAheadOfTheClockIsSuspectAndChoosesNothing) {
 }
 
 // A record is read up to 16 KiB: one byte more and it is no record, whatever
-// it holds.
-TEST_F(FleetStatusRead, ARecordOver16KiBIsUnreadable) {
-    const struct {
-        const char* name;
-        size_t size;
-        bool read;
-    } cases[] = {
-        {"exactly 16 KiB", 16 * 1024, true},
-        {"16 KiB and a byte", 16 * 1024 + 1, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ClearRecords();
+// it holds. Nor is a file that never ends or is no file on a disk (made here
+// as Unix makes them, as a share's server might show them): the run ends.
+TEST_F(FleetStatusRead, ARecordIsReadUpTo16KiBOfAFile) {
+    const std::string path = records / "PC-BIG.ini";
+    const auto padded = [](size_t size) {
         // Padded by a key no reader knows, before the record's own lines.
         const std::string whole = RecordWith({{"computer", "PC-BIG"}});
         const std::string section = "[status]\r\n";
         const std::string line = "padding=\r\n";
-        const std::string padded =
-            section + "padding=" + std::string(c.size - whole.size() - line.size(), 'x') + "\r\n" +
-            whole.substr(section.size());
-        ASSERT_EQ(padded.size(), c.size);
-        Lay({{"PC-BIG.ini", padded}});
+        return section + "padding=" + std::string(size - whole.size() - line.size(), 'x') + "\r\n" +
+               whole.substr(section.size());
+    };
+    // As a folder listing shows it: Wine tells no attributes of a link to a device.
+    const auto exists = [path] {
+        WIN32_FIND_DATAA found;
+        const HANDLE find = FindFirstFileA(path.c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return false;
+        FindClose(find);
+        return true;
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        const char* why; // null: read
+    } cases[] = {
+        {"exactly 16 KiB",
+         [&] {
+             return padded(16 * 1024).size() == 16 * 1024 && WriteFileText(path, padded(16 * 1024));
+         },
+         nullptr},
+        {"16 KiB and a byte",
+         [&] {
+             return padded(16 * 1024 + 1).size() == 16 * 1024 + 1 &&
+                    WriteFileText(path, padded(16 * 1024 + 1));
+         },
+         "larger than 16 KiB: not a status record"},
+        {"a link to a device without end",
+         [&] { return RunUnix("/bin/ln -s", "Z:\\dev\\zero", path, exists); }, ""},
+        {"a pipe no one writes", [&] { return RunUnix("/usr/bin/mkfifo", path, "", exists); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearRecords();
+        ASSERT_TRUE(c.make());
         const nlohmann::json fleet = StatusJson();
-        EXPECT_EQ(Computers(fleet["records"]),
-                  c.read ? std::vector<std::string>{"PC-BIG"} : std::vector<std::string>{});
-        ASSERT_EQ(fleet["unreadable"].size(), c.read ? 0u : 1u);
-        if (!c.read) {
-            EXPECT_EQ(fleet["unreadable"][0]["why"], "larger than 16 KiB: not a status record");
+        EXPECT_EQ(Computers(fleet["records"]), c.why == nullptr ? std::vector<std::string>{"PC-BIG"}
+                                                                : std::vector<std::string>{});
+        ASSERT_EQ(fleet["unreadable"].size(), c.why == nullptr ? 0u : 1u);
+        if (c.why != nullptr && *c.why != '\0') {
+            EXPECT_EQ(fleet["unreadable"][0]["why"], c.why);
         }
     }
+    RunUnix("/bin/rm -f", path, "", [&] { return !exists(); });
 }
 
 // A signed package whose options.ini someone changed on the share is refused
