@@ -288,6 +288,13 @@ TEST_F(AdmissionTool, SettingsTheSignatureDoesNotCoverGetThePackageRefused) {
         EXPECT_EQ(status["outcome"], "refused");
         EXPECT_EQ(status["reason"], c.why);
         EXPECT_NE(ReadFileText(install / "update.log").find(c.why), std::string::npos);
+
+        const PackRun fleet =
+            Pack("status " + Quoted(records.Path()) + " --package " + Quoted(package.Path()));
+        EXPECT_EQ(fleet.exitCode, 1u) << fleet.output;
+        EXPECT_NE(fleet.output.find(std::string("refused by every signed install: ") + c.why),
+                  std::string::npos)
+            << fleet.output;
     }
 }
 
