@@ -116,3 +116,12 @@ bool MakeUnixLink(const std::string& link, const std::string& target) {
 bool RemoveUnixLink(const std::string& link) {
     return RunUnix("/bin/rm", link, "", [&] { return !IsLinkPath(link); });
 }
+
+bool AwaitThat(const std::function<bool()>& done, DWORD timeoutMs) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 10) {
+        if (done())
+            return true;
+        Sleep(10);
+    }
+    return done();
+}

@@ -101,3 +101,7 @@ bool IsCopyTempName(const CString& name) {
     }
     return HasSuffix(name, ".tmp") || HasSuffix(name, ".old");
 }
+
+bool IsAsideName(const CString& name) {
+    return IsCopyTempName(name) && HasSuffix(name, ".old");
+}

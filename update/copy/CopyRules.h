@@ -35,3 +35,5 @@ bool HasRelativeStep(const CString& entry);
 // system does, is a temporary copy or a launcher moved aside, of this or any
 // other launcher.
 bool IsCopyTempName(const CString& name);
+// Of those, a launcher moved aside.
+bool IsAsideName(const CString& name);
