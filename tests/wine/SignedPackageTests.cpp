@@ -4,6 +4,7 @@
 #include "crypto/Ecdsa.h"
 #include "settings/InstalledSettings.h"
 #include "system/ErrorText.h"
+#include "system/FileIdentity.h"
 #include "tests/wine/PackFixture.h"
 #include "update/copy/FileArrival.h"
 #include "update/package/PackageManifest.h"
@@ -790,9 +791,17 @@ TEST_F(SignedPackage, PublishWritesOnlyWhatItChecked) {
              EXPECT_NE(ReadFileText(package / "package.sig").find(" |skipunchanged=1\r\n"),
                        std::string::npos);
              InstallWithKey();
-             ASSERT_TRUE(WriteFileText(install / "readme.txt", "readme.txt"));
-             ASSERT_TRUE(MakeFileOld(install / "readme.txt"));
+             const std::string kept = install / "readme.txt";
+             ASSERT_TRUE(WriteFileText(kept, "readme.txt"));
+             ASSERT_TRUE(MakeFileOld(kept));
+             const unsigned long long written = LastWriteTime(kept);
+             FileIdentity before;
+             ASSERT_TRUE(ReadFileIdentity(kept.c_str(), before));
              RunLoader("skip");
+             // Neither written again in place nor replaced by a copy.
+             EXPECT_EQ(LastWriteTime(kept), written);
+             FileIdentity after;
+             EXPECT_TRUE(ReadFileIdentity(kept.c_str(), after) && after == before);
              EXPECT_EQ(InstalledVersionId(), "2");
              EXPECT_EQ(LastOutcome(), "outcome:     recorded 2");
              EXPECT_NE(ReadFileText(install / "update.log")
