@@ -174,6 +174,23 @@ TEST_F(Prefetch, ALookCancelledMidwayKeepsWhatIsWholeAndGoesOnLater) {
     EXPECT_EQ(ReadFileText(Staged("c.dll")), "c.dll v2");
 }
 
+// The staged app.dll changed by hand so that only its content tells: its
+// size and last write time are as staged.
+void ChangeByHand(Prefetch& test) {
+    const std::string path = test.Staged("app.dll");
+    const std::string text = ReadFileText(path);
+    const unsigned long long written = LastWriteTime(path);
+    ASSERT_FALSE(text.empty());
+    ASSERT_TRUE(WriteFileText(path, std::string(text.size(), 'x')));
+    HANDLE file =
+        CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME time{static_cast<DWORD>(written), static_cast<DWORD>(written >> 32)};
+    SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+    ASSERT_EQ(LastWriteTime(path), written);
+    ASSERT_EQ(ReadFileText(path), std::string(text.size(), 'x'));
+}
+
 // Taken from the stage or copied from the package, the install ends up with
 // exactly the package's files: a stage that no longer matches is never
 // installed.
@@ -192,27 +209,8 @@ TEST_F(Prefetch, OnlyAStagedFileThatMatchesThePackageIsTaken) {
     } cases[] = {
         {"an untouched stage", false, [](Prefetch&) {}, true},
         {"an untouched signed stage", true, [](Prefetch&) {}, true},
-        {"a staged file changed by hand", false,
-         [](Prefetch& test) {
-             const std::string path = test.Staged("app.dll");
-             ASSERT_TRUE(DeleteFileA(path.c_str()));
-             ASSERT_TRUE(WriteFileText(path, "app.dll by hand, longer"));
-         },
-         false},
-        {"a signed staged file changed by hand, its size and time kept", true,
-         [](Prefetch& test) {
-             const std::string path = test.Staged("app.dll");
-             const std::string text = ReadFileText(path);
-             const unsigned long long written = LastWriteTime(path);
-             ASSERT_TRUE(WriteFileText(path, std::string(text.size(), 'x')));
-             HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
-             FILETIME time{static_cast<DWORD>(written), static_cast<DWORD>(written >> 32)};
-             SetFileTime(file, nullptr, nullptr, &time);
-             CloseHandle(file);
-             ASSERT_EQ(LastWriteTime(path), written);
-         },
-         false},
+        {"a staged file changed by hand, its size and time kept", false, ChangeByHand, false},
+        {"a signed staged file changed by hand, its size and time kept", true, ChangeByHand, false},
         {"the package republished under another id", false,
          [](Prefetch& test) { test.Publish("3", {"app.dll"}, "v3"); }, false},
         {"a stage record damaged", false,
