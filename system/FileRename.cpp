@@ -29,3 +29,13 @@ bool RenameOpenFile(HANDLE file, const CString& destination) {
     MultiByteToWideChar(CP_ACP, 0, full, -1, info->FileName, wideLength);
     return setInformation(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != FALSE;
 }
+
+bool DeleteOpenFile(HANDLE file) {
+    const SetFileInformationFunction setInformation = SetFileInformationByHandleEntry();
+    if (setInformation == nullptr) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return false;
+    }
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return setInformation(file, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+}

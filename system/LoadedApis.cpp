@@ -72,11 +72,29 @@ ShellExecuteExFunction ShellExecuteExEntry() {
     return entry;
 }
 
+namespace {
+
+template <class Function> Function Kernel32Entry(const char* name) {
+    Function found = nullptr;
+    Find(GetModuleHandleA("kernel32.dll"), name, found);
+    return found;
+}
+
+} // namespace
+
 SetFileInformationFunction SetFileInformationByHandleEntry() {
-    static const SetFileInformationFunction entry = [] {
-        SetFileInformationFunction found = nullptr;
-        Find(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle", found);
-        return found;
-    }();
+    static const auto entry =
+        Kernel32Entry<SetFileInformationFunction>("SetFileInformationByHandle");
+    return entry;
+}
+
+GetFileInformationFunction GetFileInformationByHandleExEntry() {
+    static const auto entry =
+        Kernel32Entry<GetFileInformationFunction>("GetFileInformationByHandleEx");
+    return entry;
+}
+
+FinalPathFunction GetFinalPathNameByHandleEntry() {
+    static const auto entry = Kernel32Entry<FinalPathFunction>("GetFinalPathNameByHandleW");
     return entry;
 }

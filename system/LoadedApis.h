@@ -45,3 +45,11 @@ ShellExecuteExFunction ShellExecuteExEntry();
 // SetFileInformationByHandle (Windows Vista and later), or null.
 using SetFileInformationFunction = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 SetFileInformationFunction SetFileInformationByHandleEntry();
+
+// GetFileInformationByHandleEx (Windows Vista and later), or null.
+using GetFileInformationFunction = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+GetFileInformationFunction GetFileInformationByHandleExEntry();
+
+// GetFinalPathNameByHandleW (Windows Vista and later), or null.
+using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+FinalPathFunction GetFinalPathNameByHandleEntry();

@@ -32,9 +32,9 @@ bool CurrentUserSid(CString& sid) {
     return true;
 }
 
-} // namespace
-
-bool WriteNewOwnerOnlyFile(const CString& path, const CString& text) {
+// Runs write with security attributes that let in the current user alone:
+// one entry, and none inherited from the folder.
+template <typename Write> bool WithOwnerOnlySecurity(Write write) {
     CString sid;
     if (!CurrentUserSid(sid))
         return false;
@@ -44,9 +44,32 @@ bool WriteNewOwnerOnlyFile(const CString& path, const CString& text) {
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
             descriptor, SDDL_REVISION_1, &security.lpSecurityDescriptor, nullptr))
         return false;
-    const bool written = WriteNewFile(path, text, &security);
+    const bool written = write(&security);
     const DWORD error = GetLastError();
     LocalFree(security.lpSecurityDescriptor);
     SetLastError(error);
     return written;
+}
+
+} // namespace
+
+bool WriteNewOwnerOnlyFile(const CString& path, const CString& text) {
+    return WithOwnerOnlySecurity(
+        [&](SECURITY_ATTRIBUTES* security) { return WriteNewFile(path, text, security); });
+}
+
+bool ReplaceOwnerOnlyFile(const CString& path, const CString& text) {
+    const CString temp = path + ".new";
+    return WithOwnerOnlySecurity([&](SECURITY_ATTRIBUTES* security) {
+        // A file that is there already would keep its own rights: one left
+        // by a replace cut short goes first, and the new one is made new.
+        DeleteFileA(temp);
+        if (WriteNewFile(temp, text, security) &&
+            MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        DeleteFileA(temp);
+        SetLastError(error);
+        return false;
+    });
 }

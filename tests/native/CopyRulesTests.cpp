@@ -61,4 +61,15 @@ TEST(CopyRules, TemporaryNamesAreTheProcessesOwnAndRecognisedInAnyCase) {
         EXPECT_FALSE(IsAsideName(other)) << other;
 }
 
+// "~ldr." begins every name the launcher keeps for itself, in any ASCII case;
+// its temporary names are told apart above, and stay what they are.
+TEST(CopyRules, NamesBeginningWithTheLaunchersPrefixAreItsOwn) {
+    for (const char* own : {"~ldr.stage", "~LDR.STAGE", "~Ldr.published", "~ldr.", "~ldr.x.dll"})
+        EXPECT_TRUE(IsLauncherOwnName(own)) << own;
+    for (const char* other : {"~ldr", "~ldrstage", "~ldr1a2b.tmp", "ldr.stage", " ~ldr.stage",
+                              "~ld.stage", "a~ldr.stage", "", "~"})
+        EXPECT_FALSE(IsLauncherOwnName(other)) << other;
+    EXPECT_FALSE(IsCopyTempName("~ldr.stage"));
+}
+
 } // namespace

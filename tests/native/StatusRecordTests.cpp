@@ -162,4 +162,45 @@ TEST(StatusRecord, TimesAreLocalWithTheirOffset) {
     }
 }
 
+// What a record holds reaches a terminal with every control byte as '?':
+// no escape sequence, carriage return or bell; nothing else changes, double-
+// byte characters and high bytes included.
+TEST(StatusRecord, PrintableValuesCarryNoControlByte) {
+    const struct {
+        std::string value;
+        std::string shown;
+    } cases[] = {
+        {"PC-01 2.0", "PC-01 2.0"},
+        {"\x1b[2J\x1b]0;title\x07", "?[2J?]0;title?"},
+        {"one\rtwo\nthree\tfour\bfive", "one?two?three?four?five"},
+        {std::string("\x01\x1f\x7f\x20\x7e", 5), "??? ~"},
+        {std::string("nul\0after", 9), "nul?after"},
+        // Shift-JIS "表" (0x95 0x5C) and a Latin-1 byte stay as they are.
+        {"\x95\x5c\xe9\x80\x9b\xff", "\x95\x5c\xe9\x80\x9b\xff"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const CString shown =
+            PrintableValue(CString(c.value.data(), static_cast<int>(c.value.size())));
+        EXPECT_EQ(std::string(shown.GetString(), static_cast<size_t>(shown.GetLength())), c.shown)
+            << c.value;
+    }
+}
+
+// A start more than a day ahead of the clock is not believed; one a day
+// ahead or less is a clock a little off.
+TEST(StatusRecord, AStartMoreThanADayAheadIsAhead) {
+    const long long now = 1797474000;
+    const long long day = 24 * 60 * 60;
+    const struct {
+        long long start;
+        bool ahead;
+    } cases[] = {
+        {now - 40 * day, false}, {now, false},          {now + day - 1, false},
+        {now + day, false},      {now + day + 1, true}, {now + 400 * day, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StartIsAhead(c.start, now), c.ahead) << c.start - now;
+}
+
 } // namespace

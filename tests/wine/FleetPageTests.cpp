@@ -1,10 +1,8 @@
 // loader-pack status over a folder of status records, as a publisher reads
 // it: the counts, the groups and the exit code in text and JSON, and the page,
 // whose every value comes from files that anyone with the share can write.
+#include "tests/wine/FleetRecords.h"
 #include "tests/wine/PackFixture.h"
-
-#include "update/status/StatusFile.h"
-#include "update/status/StatusRecord.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,49 +11,6 @@
 #include <utility>
 
 namespace {
-
-const unsigned long long kDayTicks = 24ULL * 60 * 60 * 10000000;
-
-// This moment less some days and a minute, as a record's last start (in UTC):
-// the minute keeps a record of DAYS days more than DAYS days old however
-// soon status reads it, as records carry whole seconds.
-std::string DaysAgo(int days) {
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER ticks;
-    ticks.LowPart = now.dwLowDateTime;
-    ticks.HighPart = now.dwHighDateTime;
-    ticks.QuadPart -= kDayTicks * static_cast<unsigned>(days) + 60ULL * 10000000;
-    const FILETIME then{ticks.LowPart, ticks.HighPart};
-    SYSTEMTIME utc{};
-    FileTimeToSystemTime(&then, &utc);
-    LocalStamp stamp;
-    stamp.year = utc.wYear;
-    stamp.month = utc.wMonth;
-    stamp.day = utc.wDay;
-    stamp.hour = utc.wHour;
-    stamp.minute = utc.wMinute;
-    stamp.second = utc.wSecond;
-    return FormatIsoTime(stamp).GetString();
-}
-
-// A record as a launcher writes it, by hand: the tool must read the share's
-// files, not its own writer's output.
-std::string Record(const std::string& computer, const std::string& installed,
-                   const std::string& outcome, const std::string& reason = "",
-                   const std::string& lastStart = DaysAgo(0), int failures = 0) {
-    return "[status]\r\ncomputer=" + computer + "\r\nuser=alice\r\nlauncher=C:\\Program Files\\" +
-           "MyApp\\MyApp.exe\r\nlauncher_version=1.4.0.0\r\nwindows=10.0.19045\r\ninstalled=" +
-           installed +
-           "\r\npackage=2.0\r\nupdatepath=\\\\server\\updates\\myapp\\\r\noutcome=" + outcome +
-           "\r\nreason=" + reason + "\r\nfailures=" + std::to_string(failures) +
-           "\r\nlast_start=" + lastStart + "\r\nlast_change=" + lastStart + "\r\nfree_mb=5120\r\n";
-}
-
-// The record with the PC's ring, as a launcher of an install with "ring" writes it.
-std::string WithRing(const std::string& record, const std::string& ring) {
-    return record + "ring=" + ring + "\r\n";
-}
 
 const char kScript[] = "<script>alert(1)</script> & \"quoted\"";
 
@@ -142,7 +97,7 @@ TEST_F(FleetPage, StatusTellsCountsGroupsAndStaleInTextJsonAndPage) {
     ASSERT_EQ(fleet["unreadable"].size(), 2u) << json.output;
     EXPECT_EQ(fleet["unreadable"][0]["file"], "garbled.ini");
     EXPECT_EQ(fleet["unreadable"][1]["file"], "huge.ini");
-    EXPECT_NE(fleet["unreadable"][1]["why"].get<std::string>().find("larger than 64 KiB"),
+    EXPECT_NE(fleet["unreadable"][1]["why"].get<std::string>().find("larger than 16 KiB"),
               std::string::npos);
 
     PackRun text = Pack(common);
@@ -164,8 +119,9 @@ TEST_F(FleetPage, StatusTellsCountsGroupsAndStaleInTextJsonAndPage) {
              std::string("\nstale, no start for more than 14 days: 1\n  PC-05 "),
              std::string("  (20 days ago)\n"),
              std::string("\nunreadable: 2\n  garbled.ini      not a status record"),
-             std::string("\n  huge.ini         larger than 64 KiB"),
-             std::string("\nresult: 3 of 7 PCs failing, 3 behind, 1 stale, 2 unreadable\n"),
+             std::string("\n  huge.ini         larger than 16 KiB"),
+             std::string(
+                 "\nresult: 3 of 7 PCs failing, 3 behind, 1 stale, 2 unreadable, 0 suspect\n"),
          })
         EXPECT_NE(text.output.find(line), std::string::npos) << line << "\n" << text.output;
 

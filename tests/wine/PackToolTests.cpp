@@ -81,6 +81,11 @@ TEST_F(PackTool, LintFindsEachPitfall) {
          {"a.txt"},
          "",
          R"("severity":"warning","subject":"help","problem":"the dirs entry names no folder)"},
+        {"a name of the launcher's own",
+         "[update]\r\nverid=2\r\nfiles=*.txt\r\ndirs=\r\n",
+         {"a.txt", "~LDR.notes.txt"},
+         "",
+         R"(~LDR.notes.txt","problem":"a name of the launcher's own","launcher":"skips it")"},
         {"parent step",
          "[update]\r\nverid=2\r\nfiles=\r\ndirs=data\\..\r\n",
          {"data\\a.txt"},
@@ -631,9 +636,9 @@ struct UnixLinks {
 };
 
 // Whoever can write the history cannot make publish remove anything but
-// version folders of the update folder: lines that are no version id are
-// dropped, and a link goes as a link, never followed, whether it stands in a
-// version folder's place or inside one.
+// version folders it made: lines that are no version id are dropped, a link
+// in a version folder's place is none publish made and is left alone, and a
+// link inside one goes as a link, never followed.
 TEST_F(PackTool, PublishRemovesOnlyVersionFoldersAndFollowsNoLink) {
     TempFolder share("loader share");
     TempFolder outside("loader outside");
@@ -663,30 +668,186 @@ TEST_F(PackTool, PublishRemovesOnlyVersionFoldersAndFollowsNoLink) {
     EXPECT_EQ(Snapshot(share / "target\\"), others[1]);
     EXPECT_EQ(Snapshot(outside.Path()), others[2]);
     EXPECT_FALSE(FileExists(update + "1\\a.txt"));
+    EXPECT_NE(GetFileAttributesA((update + "linked").c_str()), INVALID_FILE_ATTRIBUTES);
     // Windows removes a link as a link; Wine's RemoveDirectory leaves it, and
     // with it the folder that holds one. A version folder that is still there
     // is said so and stays in the history, for a later publish to remove.
-    std::string removed;
-    std::string kept;
-    std::string history;
-    for (const std::string id : {"linked", "1"}) {
-        const bool gone = GetFileAttributesA((update + id).c_str()) == INVALID_FILE_ATTRIBUTES;
-        std::string& list = gone ? removed : kept;
-        list += (list.empty() ? "\"" : ",\"") + id + "\"";
-        if (!gone) {
-            history += id + "\r\n";
-            EXPECT_NE(run.output.find("removing version folder " + Json(update + id) + " failed: "),
-                      std::string::npos)
-                << run.output;
-        }
+    const bool gone = GetFileAttributesA((update + "1").c_str()) == INVALID_FILE_ATTRIBUTES;
+    if (!gone) {
+        EXPECT_NE(run.output.find("removing version folder " + Json(update + "1") + " failed: "),
+                  std::string::npos)
+            << run.output;
     }
-    EXPECT_NE(run.output.find("\"kept\":[" + kept + (kept.empty() ? "" : ",") +
-                              "\"2\"],\"removed\":[" + removed + "]"),
+    EXPECT_NE(run.output.find(std::string("\"kept\":[") + (gone ? "" : "\"1\",") +
+                              "\"2\"],\"removed\":[" + (gone ? "\"1\"" : "") +
+                              "],\"leftAlone\":[\"linked\"]"),
               std::string::npos)
         << run.output;
     // The history lost its sequence line to the hand that wrote it: the
     // publish takes 1 again.
-    EXPECT_EQ(ReadFileText(update + "loader-pack.history"), history + "2\r\nsequence=1\r\n");
+    EXPECT_EQ(ReadFileText(update + "loader-pack.history"),
+              (gone ? "" : "1\r\n") + std::string("2\r\nsequence=1\r\n"));
+}
+
+// publish removes an old version folder only when it made it: an unsigned
+// one by the mark it left in it, a signed one by its kept signature, which
+// must name it and verify with the key given. Any other folder the history
+// names is left alone and said so, the history no longer names it, and the
+// publish ends as it would have (exit code 0). Each case prepares version
+// folder 1 (or the folder named), then publishes 2 with --keep 1.
+TEST_F(PackTool, PublishRemovesOnlyWhatItPublished) {
+    TempFolder keys("loader keys");
+    TempFolder source("loader release");
+    MakeTree(source.Path(), {"a.txt", "help\\b.txt"});
+    for (const char* name : {"publisher", "intruder"})
+        ASSERT_EQ(Pack("keygen " + Quoted(keys / (std::string(name) + ".key"))).exitCode, 0u);
+    const auto publish = [&](const char* id, const char* key, const std::string& more = "") {
+        return Pack(
+            "publish " + Quoted(source.Path()) + " " + Quoted(package.Path()) + " --verid " + id +
+            (key ? " --key " + Quoted(keys / (std::string(key) + ".key")) : "") + " " + more);
+    };
+    const auto published = [&](const char* key) {
+        return [=] { ASSERT_EQ(publish("1", key, "--keep 5").exitCode, 0u); };
+    };
+    const std::string mark = package / "1\\~ldr.published";
+    const std::string kept = package / "loader-pack.signed\\1.sig";
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        const char* key; // of the publish of 2
+        bool removed;
+        const char* folder = "1";
+    } cases[] = {
+        {"a folder publish never made, named by the history",
+         [&] {
+             MakeTree(package.Path(), {"publisher-tools\\tool.exe"});
+             ASSERT_TRUE(WriteFileText(package / "loader-pack.history", "publisher-tools\r\n"));
+         },
+         nullptr, false, "publisher-tools"},
+        {"the same, by a signed publish",
+         [&] {
+             MakeTree(package.Path(), {"publisher-tools\\tool.exe"});
+             ASSERT_TRUE(WriteFileText(package / "loader-pack.history", "publisher-tools\r\n"));
+         },
+         "publisher", false, "publisher-tools"},
+        {"published unsigned: its mark", published(nullptr), nullptr, true},
+        {"published unsigned, then a signed publish", published(nullptr), "publisher", true},
+        {"published unsigned before the mark",
+         [&] {
+             published(nullptr)();
+             ASSERT_TRUE(DeleteFileA(mark.c_str()));
+         },
+         nullptr, false},
+        {"a mark for another id",
+         [&] {
+             published(nullptr)();
+             ASSERT_TRUE(SetFileAttributesA(mark.c_str(), FILE_ATTRIBUTE_NORMAL));
+             ASSERT_TRUE(WriteFileText(mark, "published 9\r\n"));
+         },
+         nullptr, false},
+        {"published signed: its kept signature", published("publisher"), "publisher", true},
+        {"published signed, no key given", published("publisher"), nullptr, false},
+        {"published signed with another key", published("intruder"), "publisher", false},
+        {"published signed, its kept signature changed",
+         [&] {
+             published("publisher")();
+             std::string text = ReadFileText(kept);
+             text.replace(text.find("a.txt"), 5, "A.txt");
+             ASSERT_TRUE(WriteFileText(kept, text));
+         },
+         "publisher", false},
+        {"published signed, its kept signature gone",
+         [&] {
+             published("publisher")();
+             ASSERT_TRUE(DeleteFileA(kept.c_str()));
+         },
+         "publisher", false},
+        {"published signed, a kept signature of another id in its place",
+         [&] {
+             published("publisher")();
+             PackageManifest manifest;
+             manifest.versionId = "9";
+             manifest.files = "9\\*";
+             manifest.sequence = 1;
+             WriteSignatureFile(keys / "publisher.key", manifest);
+             ASSERT_TRUE(MoveFileExA((package / "package.sig").c_str(), kept.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING));
+         },
+         "publisher", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(package.Path());
+        CreateDirectoryA(package.Path().c_str(), nullptr);
+        c.prepare();
+        const std::string folder = package / c.folder;
+        const Tree before = Snapshot(folder + "\\");
+        const PackRun run = publish("2", c.key, "--keep 1");
+        EXPECT_EQ(run.exitCode, 0u) << run.output;
+        EXPECT_EQ(GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES, c.removed);
+        for (const std::string& line : SplitLines(ReadFileText(package / "loader-pack.history")))
+            EXPECT_NE(line, c.folder);
+        if (c.removed) {
+            EXPECT_NE(run.output.find(std::string("version folder removed: ") + c.folder + "\r\n"),
+                      std::string::npos)
+                << run.output;
+            EXPECT_FALSE(FileExists(kept));
+        } else {
+            EXPECT_EQ(Snapshot(folder + "\\"), before);
+            EXPECT_NE(run.output.find(std::string("left alone: ") + c.folder +
+                                      " (publish did not make it)\r\n"),
+                      std::string::npos)
+                << run.output;
+        }
+    }
+}
+
+// Names beginning with "~ldr." are the launcher's own: publish marks each
+// unsigned version folder it makes with one, hidden, which no launcher
+// delivers and nothing of loader-pack counts as the package's (lint, plan,
+// verify); a release that holds such a name is refused, as no launcher would
+// deliver it.
+TEST_F(PackTool, PublishsMarkIsNoFileOfThePackage) {
+    TempFolder source("loader release");
+    MakeTree(source.Path(), {"a.txt", "help\\b.txt"});
+    const auto publish = [&](const char* id) {
+        return Pack("publish " + Quoted(source.Path()) + " " + Quoted(package.Path()) +
+                    " --verid " + id);
+    };
+    const PackRun run = publish("2");
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadFileText(package / "2\\~ldr.published"), "published 2\r\n");
+    EXPECT_NE(GetFileAttributesA((package / "2\\~ldr.published").c_str()) & FILE_ATTRIBUTE_HIDDEN,
+              0u);
+
+    WriteInstalledSettings(package.Path(), "1");
+    const PackRun plan = Pack("plan " + Quoted(install.Path()));
+    EXPECT_EQ(plan.exitCode, 0u) << plan.output;
+    EXPECT_NE(plan.output.find("  skipped     ~ldr.published: a name of the launcher's own\r\n"),
+              std::string::npos)
+        << plan.output;
+    RunLoader("marked");
+    EXPECT_EQ(InstalledVersionId(), "2");
+    EXPECT_EQ(ReadFileText(install / "help\\b.txt"), "help\\b.txt");
+    EXPECT_FALSE(FileExists(install / "~ldr.published"));
+    const PackRun verify = Pack("verify " + Quoted(package.Path()) + " " + Quoted(install.Path()));
+    EXPECT_EQ(verify.exitCode, 0u) << verify.output;
+    EXPECT_NE(verify.output.find("files:     2 delivered, 2 equal, 0 differ"), std::string::npos)
+        << verify.output;
+    // Published again as it is: the mark is no difference from the release.
+    EXPECT_EQ(publish("2").exitCode, 0u);
+
+    MakeTree(source.Path(), {"~ldr.stage\\files\\a.txt", "help\\~LDR.x.dll"});
+    const Tree share = Snapshot(package.Path());
+    const PackRun refused = publish("3");
+    EXPECT_EQ(refused.exitCode, 1u) << refused.output;
+    for (const char* shown :
+         {"holds names that launchers keep for their own (beginning with ~ldr.): no launcher "
+          "would deliver them; nothing was published",
+          "\n  own name   help\\~LDR.x.dll", "\n  own name   ~ldr.stage\\"})
+        EXPECT_NE(refused.output.find(shown), std::string::npos) << shown << "\n" << refused.output;
+    EXPECT_EQ(Snapshot(package.Path()), share);
 }
 
 // verify tells a complete install from a partial or a tampered one, one not

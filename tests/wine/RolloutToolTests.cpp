@@ -2,7 +2,8 @@
 // real launchers take them: publish names who takes a package, rollout
 // changes that without touching the files, rollback makes a kept version
 // current again, and every publication raises the sequence a launcher with a
-// key never goes below.
+// key never goes below: the key holder's sequence, which nothing written on
+// the share lowers or raises.
 #include "crypto/Base64.h"
 #include "crypto/Ecdsa.h"
 #include "crypto/Sha256.h"
@@ -63,6 +64,11 @@ protected:
     }
 
     std::string KeyPath(const char* name) const { return keys / (std::string(name) + ".key"); }
+    // The record of the sequences signed with the key of name, beside it.
+    std::string RecordPath(const char* name) const { return KeyPath(name) + ".sequence"; }
+    std::string Record(const char* name = "publisher") const {
+        return ReadFileText(RecordPath(name));
+    }
     // " --key KEYFILE", or nothing for no key.
     std::string Key(const char* name) const {
         return name ? " --key " + Quoted(KeyPath(name)) : "";
@@ -331,13 +337,26 @@ TEST_F(RolloutTool, RolloutChangesOnlyWhoTakesThePackage) {
 }
 
 // A rollout that cannot sign its change as the package was signed, or
-// cannot run at all, changes nothing on the share and says why.
+// cannot run at all, changes nothing on the share and says why. Only the
+// latest publication is signed again: an older package put back on the
+// share would otherwise come back with a new, higher sequence.
 TEST_F(RolloutTool, ARolloutThatCannotBeSignedChangesNothing) {
     HANDLE held = INVALID_HANDLE_VALUE;
     const auto setting = [&](const char* key, const char* value) {
         return [=] {
             ASSERT_TRUE(WritePrivateProfileStringA("update", key, value,
                                                    (package / "options.ini").c_str()));
+        };
+    };
+    // The package as it is now comes back after step: its options.ini and
+    // package.sig, as whoever can write the share keeps them.
+    const auto putBackAfter = [&](std::function<void()> step) {
+        return [=] {
+            const std::string settings = ReadFileText(package / "options.ini");
+            const std::string signature = ReadFileText(package / "package.sig");
+            step();
+            ASSERT_TRUE(WriteFileText(package / "options.ini", settings));
+            ASSERT_TRUE(WriteFileText(package / "package.sig", signature));
         };
     };
     const struct {
@@ -377,24 +396,33 @@ TEST_F(RolloutTool, ARolloutThatCannotBeSignedChangesNothing) {
              ASSERT_NE(held, INVALID_HANDLE_VALUE);
          },
          "publisher", "loader-pack.lock was not taken in 1 s"},
-        {"the last sequence used",
+        {"an older package put back on the share",
+         putBackAfter([&] { ASSERT_EQ(Publish(3, "publisher").exitCode, 0u); }), "publisher",
+         "package.sig (sequence 1) is not the latest publication: "},
+        {"the package as first signed put back after a rollout",
+         putBackAfter([&] { ASSERT_EQ(Rollout("--percent 30", "publisher").exitCode, 0u); }),
+         "publisher", "package.sig (sequence 1) is not the latest publication: "},
+        {"a package rolled back from put back",
          [&] {
-             ASSERT_TRUE(WriteFileText(package / "loader-pack.history",
-                                       "2\r\nsequence=999999999999999999\r\n"));
+             ASSERT_EQ(Publish(3, "publisher").exitCode, 0u);
+             putBackAfter([&] { ASSERT_EQ(Rollback("2", "publisher").exitCode, 0u); })();
          },
-         "publisher", "the sequence 999999999999999999 of"},
+         "publisher", "package.sig (sequence 2) is not the latest publication: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClearPackage();
+        ASSERT_TRUE(DeleteFileA(RecordPath("publisher").c_str()));
         ASSERT_EQ(Publish(2, "publisher", "--rollout 10").exitCode, 0u);
         c.prepare();
+        const std::string recorded = Record();
         const Tree before = Snapshot(package.Path());
         const PackRun run = Rollout("--percent 50 --wait 1", c.key);
         EXPECT_EQ(run.exitCode, 1u) << run.output;
         EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("nothing was changed"), std::string::npos) << run.output;
         EXPECT_EQ(Snapshot(package.Path()), before);
+        EXPECT_EQ(Record(), recorded);
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
         held = INVALID_HANDLE_VALUE;
@@ -597,41 +625,299 @@ TEST_F(RolloutTool, AReplayedOlderPackageIsRefusedWhileASignedRollbackApplies) {
     EXPECT_EQ(InstalledSetting("sequence"), "3");
 }
 
-// Every publish, rollout and rollback takes the next sequence: one above the
-// history's and the current signature's, a signature counting only when it
-// verifies with the key; past the last sequence nothing is published.
+// Every publish, rollout and rollback takes the next sequence. Signed, it is
+// one above the key's record and every signature of the share that verifies
+// with the key; an unsigned publication's, which no launcher checks, counts
+// on from the history's line and signs nothing. Text and JSON tell it.
 TEST_F(RolloutTool, TheSequenceRisesWithEveryPublication) {
     const auto sequenceOf = [&](const PackRun& run) {
         EXPECT_EQ(run.exitCode, 0u) << run.output;
         return SequenceOf(run);
     };
+    EXPECT_EQ(Record(), "sequence=0\r\n");
     EXPECT_EQ(sequenceOf(Publish(1, nullptr, "--json")), 1u);
-    EXPECT_EQ(sequenceOf(Publish(2, "publisher", "--json")), 2u);
-    EXPECT_EQ(sequenceOf(Rollout("--percent 10 --json", "publisher")), 3u);
-    EXPECT_EQ(sequenceOf(Rollback("2", "publisher", "--json")), 4u);
-    EXPECT_EQ(History(), "1\r\n2\r\nsequence=4\r\n");
+    // The history's line is unsigned text: no signed sequence counts from it.
+    EXPECT_EQ(sequenceOf(Publish(2, "publisher", "--json")), 1u);
+    EXPECT_EQ(sequenceOf(Rollout("--percent 10 --json", "publisher")), 2u);
+    EXPECT_EQ(sequenceOf(Rollback("2", "publisher", "--json")), 3u);
+    EXPECT_EQ(History(), "1\r\n2\r\nsequence=3\r\n");
+    EXPECT_EQ(Record(), "sequence=3\r\n");
 
-    // An older loader-pack drops the history's sequence: package.sig keeps it.
-    ASSERT_TRUE(WriteFileText(package / "loader-pack.history", "1\r\n2\r\n"));
-    EXPECT_EQ(sequenceOf(Publish(3, "publisher", "--json --keep 3")), 5u);
+    const PackRun publish = Publish(3, "publisher", "--keep 3");
+    EXPECT_EQ(publish.exitCode, 0u) << publish.output;
+    EXPECT_NE(publish.output.find("\nsequence: 4, signed\r\n"), std::string::npos)
+        << publish.output;
+    const PackRun plain = Pack("publish " + Quoted(releases[0]->Path()) + " " +
+                               Quoted(elsewhere / "unsigned") + " --verid 1");
+    EXPECT_NE(plain.output.find("\nsequence: 1, not signed\r\n"), std::string::npos)
+        << plain.output;
 
     // A signature that does not verify with the key is not trusted for it.
     PackageManifest forged;
     ASSERT_TRUE(ReadSigned(forged));
     forged.sequence = 900;
     SignAs("intruder", forged);
-    EXPECT_EQ(sequenceOf(Rollback("2", "publisher", "--json")), 6u);
+    EXPECT_EQ(sequenceOf(Rollback("2", "publisher", "--json")), 5u);
 
-    ASSERT_TRUE(WriteFileText(package / "loader-pack.history",
-                              "1\r\n2\r\n3\r\nsequence=999999999999999999\r\n"));
+    ASSERT_TRUE(WriteFileText(RecordPath("publisher"), "sequence=999999999999999999\r\n"));
     const Tree before = Snapshot(package.Path());
     const PackRun last = Publish(1, "publisher");
     EXPECT_EQ(last.exitCode, 1u) << last.output;
-    EXPECT_NE(last.output.find("the sequence 999999999999999999 of " + package.Path() +
+    EXPECT_NE(last.output.find("the sequence 999999999999999999 signed with " +
+                               KeyPath("publisher") +
                                " is the last a sequence can be; nothing was published"),
               std::string::npos)
         << last.output;
     EXPECT_EQ(Snapshot(package.Path()), before);
+}
+
+// The sequence is the key holder's: whoever writes the share can neither
+// lower it (a replay would then pass) nor raise it to the last (nothing
+// could be published again). Each case starts from packages 1 and 2
+// published signed (sequences 1 and 2, both kept) and changes the share or
+// the record, then a command runs; a signed one takes one above the highest
+// of the record and the signatures that verify, and records it.
+TEST_F(RolloutTool, TheSequenceIsTheKeyHoldersNotTheShares) {
+    const std::string last = "999999999999999999";
+    const auto history = [&](const std::string& line) {
+        return [=] {
+            ASSERT_TRUE(WriteFileText(package / "loader-pack.history", "1\r\n2\r\n" + line));
+        };
+    };
+    const auto removed = [&](std::vector<std::string> files) {
+        return [=] {
+            for (const std::string& file : files)
+                ASSERT_TRUE(DeleteFileA((package / file).c_str())) << file;
+        };
+    };
+    const auto forged = [&](const std::string& file) {
+        return [=] {
+            PackageManifest manifest;
+            ASSERT_TRUE(ReadSigned(manifest));
+            manifest.sequence = 900;
+            SignAs("intruder", manifest);
+            if (file != "package.sig") {
+                ASSERT_TRUE(MoveFileExA((package / "package.sig").c_str(), (package / file).c_str(),
+                                        MOVEFILE_REPLACE_EXISTING));
+            }
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::function<PackRun()> command;
+        unsigned long long sequence;
+        bool signs = true;
+    } cases[] = {
+        {"the history's line lowered", history("sequence=0\r\n"),
+         [&] { return Publish(3, "publisher", "--json --keep 3"); }, 3},
+        {"the history's line at the last", history("sequence=" + last + "\r\n"),
+         [&] { return Publish(3, "publisher", "--json --keep 3"); }, 3},
+        {"the history's line at the last, a rollout", history("sequence=" + last + "\r\n"),
+         [&] { return Rollout("--percent 50 --json", "publisher"); }, 3},
+        {"the history's line at the last, a rollback", history("sequence=" + last + "\r\n"),
+         [&] { return Rollback("1", "publisher", "--json"); }, 3},
+        {"the history's line at the last, unsigned",
+         [&] {
+             ClearPackage();
+             history("sequence=" + last + "\r\n")();
+         },
+         [&] { return Publish(3, nullptr, "--json"); }, 999999999999999999ULL, false},
+        {"the history's line no number, unsigned",
+         [&] {
+             ClearPackage();
+             history("sequence=-1\r\n")();
+         },
+         [&] { return Publish(3, nullptr, "--json"); }, 1, false},
+        {"the record lost: the share's signatures carry it",
+         [&] { ASSERT_TRUE(DeleteFileA(RecordPath("publisher").c_str())); },
+         [&] { return Publish(3, "publisher", "--json --keep 3"); }, 3},
+        {"the record lost, package.sig gone: the kept signatures carry it",
+         [&] {
+             ASSERT_TRUE(DeleteFileA(RecordPath("publisher").c_str()));
+             removed({"package.sig", "options.ini"})();
+         },
+         [&] { return Publish(3, "publisher", "--json --keep 3"); }, 3},
+        {"the share lost: the record carries it", [&] { ClearPackage(); },
+         [&] { return Publish(3, "publisher", "--json --keep 3"); }, 3},
+        {"the signatures gone and the history lowered",
+         [&] {
+             removed({"package.sig", "loader-pack.signed\\1.sig", "loader-pack.signed\\2.sig"})();
+             history("sequence=0\r\n")();
+         },
+         [&] { return Publish(3, "publisher", "--json --keep 3"); }, 3},
+        {"a record above the share's",
+         [&] { ASSERT_TRUE(WriteFileText(RecordPath("publisher"), "sequence=40\r\n")); },
+         [&] { return Publish(3, "publisher", "--json --keep 3"); }, 41},
+        {"package.sig of another key, sequence 900", forged("package.sig"),
+         [&] { return Rollback("1", "publisher", "--json"); }, 3},
+        {"a kept signature of another key, sequence 900", forged("loader-pack.signed\\9.sig"),
+         [&] { return Publish(3, "publisher", "--json --keep 3"); }, 3},
+        {"a kept signature raised by hand",
+         [&] {
+             const std::string kept = package / "loader-pack.signed\\2.sig";
+             std::string text = ReadFileText(kept);
+             text.replace(text.find("sequence=2"), 10, "sequence=80");
+             ASSERT_TRUE(WriteFileText(kept, text));
+         },
+         [&] { return Publish(3, "publisher", "--json --keep 3"); }, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearPackage();
+        ASSERT_TRUE(DeleteFileA(RecordPath("publisher").c_str()));
+        ASSERT_EQ(Publish(1, "publisher").exitCode, 0u);
+        ASSERT_EQ(Publish(2, "publisher").exitCode, 0u);
+        ASSERT_EQ(Record(), "sequence=2\r\n");
+        c.change();
+        const std::string recorded = Record();
+        const PackRun run = c.command();
+        ASSERT_EQ(run.exitCode, 0u) << run.output;
+        EXPECT_EQ(SequenceOf(run), c.sequence) << run.output;
+        EXPECT_NE(History().find("sequence=" + std::to_string(c.sequence) + "\r\n"),
+                  std::string::npos)
+            << History();
+        if (!c.signs) {
+            EXPECT_EQ(Record(), recorded);
+            continue;
+        }
+        PackageManifest manifest;
+        ASSERT_TRUE(ReadSigned(manifest));
+        EXPECT_EQ(manifest.sequence, c.sequence);
+        EXPECT_EQ(Record(), "sequence=" + std::to_string(c.sequence) + "\r\n");
+    }
+}
+
+// Two publishers holding copies of one key, each with a record of its own,
+// publish, roll out and roll back in turn: the share's signatures tell each
+// what the other signed, so the sequence never goes back.
+TEST_F(RolloutTool, TwoCopiesOfOneKeyNeverGoBackwards) {
+    TempFolder other("loader other keys");
+    const std::string copy = other / "publisher.key";
+    ASSERT_TRUE(CopyFileA(KeyPath("publisher").c_str(), copy.c_str(), TRUE));
+    const std::string first = " --key " + Quoted(KeyPath("publisher")) + " --json";
+    const std::string second = " --key " + Quoted(copy) + " --json";
+    const auto publish = [&](int version, const std::string& key) {
+        return Pack("publish " + Quoted(releases[static_cast<size_t>(version - 1)]->Path()) + " " +
+                    Quoted(package.Path()) + " --verid " + std::to_string(version) + key);
+    };
+    const std::function<PackRun()> steps[] = {
+        [&] { return publish(1, first); },
+        [&] { return publish(2, second); },
+        [&] { return publish(3, first); },
+        [&] { return Pack("rollout " + Quoted(package.Path()) + " --percent 50" + second); },
+        [&] { return Pack("rollback " + Quoted(package.Path()) + " --to 2" + first); },
+        [&] { return publish(1, second); },
+        [&] { return publish(3, second); },
+        [&] { return Pack("rollout " + Quoted(package.Path()) + " --percent 10" + first); },
+    };
+    unsigned long long sequence = 0;
+    for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i + 1));
+        const PackRun run = steps[i]();
+        ASSERT_EQ(run.exitCode, 0u) << run.output;
+        EXPECT_GT(SequenceOf(run), sequence) << run.output;
+        sequence = SequenceOf(run);
+        PackageManifest manifest;
+        ASSERT_TRUE(ReadSigned(manifest));
+        EXPECT_EQ(manifest.sequence, sequence);
+    }
+    EXPECT_EQ(sequence, 8u);
+}
+
+// A record that is there but holds no sequence, cannot be read or cannot be
+// written stops every signed command before anything reaches the share; it
+// is never taken as 0, which would hand the sequence back to the share.
+TEST_F(RolloutTool, ASequenceRecordThatCannotBeUsedChangesNothing) {
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        std::string shown;
+    } spoiled[] = {
+        {"no number",
+         [&] { ASSERT_TRUE(WriteFileText(RecordPath("publisher"), "sequence=4x\r\n")); },
+         "the sequence record " + RecordPath("publisher") +
+             " holds no sequence; it should hold one line, sequence=N"},
+        {"empty", [&] { ASSERT_TRUE(WriteFileText(RecordPath("publisher"), "")); },
+         "holds no sequence"},
+        {"a folder",
+         [&] {
+             ASSERT_TRUE(DeleteFileA(RecordPath("publisher").c_str()));
+             ASSERT_TRUE(CreateDirectoryA(RecordPath("publisher").c_str(), nullptr));
+         },
+         "the sequence record " + RecordPath("publisher") + " cannot be read: "},
+        {"not writable",
+         // Its one-step replace writes publisher.key.sequence.new first.
+         [&] {
+             ASSERT_TRUE(CreateDirectoryA((RecordPath("publisher") + ".new").c_str(), nullptr));
+         },
+         "writing the sequence record " + RecordPath("publisher") + " failed: "},
+    };
+    const struct {
+        const char* name;
+        std::function<PackRun()> run;
+        const char* ending;
+    } commands[] = {
+        {"publish", [&] { return Publish(3, "publisher"); }, "nothing was published"},
+        {"rollout", [&] { return Rollout("--percent 50", "publisher"); }, "nothing was changed"},
+        {"rollback", [&] { return Rollback("1", "publisher"); }, "nothing was changed"},
+    };
+    for (const auto& r : spoiled) {
+        for (const auto& c : commands) {
+            SCOPED_TRACE(std::string(r.name) + ", " + c.name);
+            ClearPackage();
+            RemoveTree(RecordPath("publisher") + ".new");
+            RemoveTree(RecordPath("publisher"));
+            ASSERT_EQ(Publish(1, "publisher").exitCode, 0u);
+            ASSERT_EQ(Publish(2, "publisher").exitCode, 0u);
+            r.spoil();
+            const Tree share = Snapshot(package.Path());
+            const Tree keyFolder = Snapshot(keys.Path());
+            const PackRun run = c.run();
+            EXPECT_EQ(run.exitCode, 1u) << run.output;
+            EXPECT_NE(run.output.find(r.shown), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find(c.ending), std::string::npos) << run.output;
+            EXPECT_EQ(Snapshot(package.Path()), share);
+            EXPECT_EQ(Snapshot(keys.Path()), keyFolder);
+        }
+    }
+    RemoveTree(RecordPath("publisher") + ".new");
+}
+
+// The replay that a lowered history let through: PCs applied package 2;
+// the share's history is lowered, package 1 put back and the kept signature
+// of 2 deleted; the publisher's next package still goes above what PCs
+// applied, so a later replay of package 2 is refused on every PC.
+TEST_F(RolloutTool, AHistoryLoweredLetsNoReplayThrough) {
+    ASSERT_EQ(Publish(1, "publisher", "--keep 3").exitCode, 0u);
+    const std::string settingsOf1 = ReadFileText(package / "options.ini");
+    const std::string signatureOf1 = ReadFileText(package / "package.sig");
+    ASSERT_EQ(Publish(2, "publisher", "--keep 3").exitCode, 0u);
+    const std::string settingsOf2 = ReadFileText(package / "options.ini");
+    const std::string signatureOf2 = ReadFileText(package / "package.sig");
+    Install(WithKey());
+    RunWatchingForTheBox("at 2");
+    ASSERT_EQ(InstalledVersionId(), "2");
+    ASSERT_EQ(InstalledSetting("sequence"), "2");
+
+    ASSERT_TRUE(WriteFileText(package / "loader-pack.history", "1\r\n2\r\nsequence=0\r\n"));
+    ASSERT_TRUE(WriteFileText(package / "options.ini", settingsOf1));
+    ASSERT_TRUE(WriteFileText(package / "package.sig", signatureOf1));
+    ASSERT_TRUE(DeleteFileA((package / "loader-pack.signed\\2.sig").c_str()));
+    const PackRun run = Publish(3, "publisher", "--keep 3");
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("\nsequence: 3, signed\r\n"), std::string::npos) << run.output;
+    RunWatchingForTheBox("at 3");
+    ASSERT_EQ(InstalledVersionId(), "3");
+    EXPECT_EQ(InstalledSetting("sequence"), "3");
+
+    ASSERT_TRUE(WriteFileText(package / "options.ini", settingsOf2));
+    ASSERT_TRUE(WriteFileText(package / "package.sig", signatureOf2));
+    RunWatchingForTheBox("replayed");
+    EXPECT_EQ(InstalledVersionId(), "3");
+    EXPECT_EQ(ReadFileText(install / "app.dll"), "app.dll 3");
+    EXPECT_EQ(Status()["outcome"], "refused");
+    EXPECT_EQ(Status()["reason"], "older than a package already applied");
 }
 
 } // namespace

@@ -243,7 +243,7 @@ TEST_F(SignedPackage, APackageNotAsSignedIsRefusedWhole) {
          },
          [] {}, "publickey=" + publicKeys[0] + "\r\nsequence=5\r\n",
          "older than a package already applied"},
-        {"a package signed before sequences", publish, [] {},
+        {"a package signed before sequences", [&] { Sign({}); }, [] {},
          "publickey=" + publicKeys[0] + "\r\nsequence=5\r\n",
          "older than a package already applied"},
         {"a damaged installed sequence", publish, [] {},
@@ -388,6 +388,19 @@ TEST_F(SignedPackage, ASignedRunInstallsTheSignedContentOnly) {
              Sign({"2\\*", "", false, "LEDGER"});
          },
          "product=Ledger\r\n", [&] { EXPECT_EQ(ReadFileText(install / "app.dll"), "app.dll"); }},
+        {"names of the launcher's own planted in the version folder are not taken",
+         [&] {
+             ASSERT_EQ(Publish("publisher").exitCode, 0u);
+             MakeTree(package.Path(), {"2\\~ldr.stage\\files\\evil.dll", "2\\~LDR.published",
+                                       "2\\help\\~ldr.x.dll"});
+         },
+         "",
+         [&] {
+             EXPECT_EQ(ReadFileText(install / "app.dll"), "app.dll");
+             for (const char* name : {"~ldr.stage", "~LDR.published", "help\\~ldr.x.dll"})
+                 EXPECT_EQ(GetFileAttributesA((install / name).c_str()), INVALID_FILE_ATTRIBUTES)
+                     << name;
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,6 +446,10 @@ TEST_F(SignedPackage, APackageCannotReplaceTheInstalledSettings) {
         ClearPackage();
         ASSERT_TRUE(WriteFileText(release / "options.ini", "[update]\r\n" + c.settings));
         ASSERT_EQ(Publish("publisher", "2", "--allow-settings").exitCode, 0u);
+        // The sequence the publish signed, as the key's record keeps it.
+        const std::string keyRecord = ReadFileText(keys / "publisher.key.sequence");
+        const std::string sequence = keyRecord.substr(9, keyRecord.find('\r') - 9);
+        ASSERT_EQ("sequence=" + sequence + "\r\n", keyRecord);
         InstallWithKey();
         RunLoader("kept");
         EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " kept");
@@ -444,7 +461,7 @@ TEST_F(SignedPackage, APackageCannotReplaceTheInstalledSettings) {
         found.erase("signedhash");
         const std::map<std::string, std::string> expected = {{"updatepath", package.Path()},
                                                              {"verid", "2"},
-                                                             {"sequence", "1"},
+                                                             {"sequence", sequence},
                                                              {"publickey", publicKeys[0]},
                                                              {"log", "update.log"}};
         EXPECT_EQ(found, expected) << ReadFileText(install / "options.ini");
@@ -602,6 +619,9 @@ TEST_F(SignedPackage, AVersionFolderEqualToTheReleaseIsSignedAndApplies) {
         c.before();
         const PackRun run = Publish("publisher");
         ASSERT_EQ(run.exitCode, 0u) << run.output;
+        // The folder is proven by its kept signature; an unsigned mark would
+        // make launchers built before it refuse the package.
+        EXPECT_FALSE(FileExists(package / "2\\~ldr.published"));
         InstallWithKey();
         RunLoader("signed");
         EXPECT_EQ(InstalledVersionId(), "2");
@@ -663,6 +683,7 @@ TEST_F(SignedPackage, AKeyInTheReleaseOrTheUpdateFolderIsRefused) {
         EXPECT_EQ(run.exitCode, 2u) << run.output;
         EXPECT_EQ(Snapshot(package.Path()), before);
         DeleteFileA((*folder / "inside.key").c_str());
+        DeleteFileA((*folder / "inside.key.sequence").c_str());
     }
 }
 
@@ -1014,20 +1035,31 @@ bool UnderWine() {
     return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
 }
 
-// The key file lets in its owner alone, whatever its folder grants. Wine
-// keeps no DACL: it turns one into the file's Unix mode and makes the DACL
-// it reports from that mode (always with an entry for SYSTEM, never
-// protected); the test takes that into account.
+// The key file lets in its owner alone, whatever its folder grants, and so
+// does the record of its sequences beside it, as keygen made it and as each
+// signed publish replaces it. Wine keeps no DACL: it turns one into the
+// file's Unix mode and makes the DACL it reports from that mode (always with
+// an entry for SYSTEM, never protected); the test takes that into account.
 TEST_F(SignedPackage, TheKeyFileIsForItsOwnerAlone) {
     const std::string user = CurrentUserSid();
     const std::string system = "S-1-5-18";
     bool isProtected = false;
-    std::set<std::string> allowed = AllowedSids(keys / "publisher.key", isProtected);
-    if (UnderWine())
-        allowed.erase(system);
-    else
-        EXPECT_TRUE(isProtected);
-    EXPECT_EQ(allowed, std::set<std::string>{user});
+    const auto forTheOwnerAlone = [&](const std::string& file) {
+        SCOPED_TRACE(file);
+        std::set<std::string> allowed = AllowedSids(file, isProtected);
+        if (UnderWine())
+            allowed.erase(system);
+        else
+            EXPECT_TRUE(isProtected);
+        EXPECT_EQ(allowed, std::set<std::string>{user});
+    };
+    forTheOwnerAlone(keys / "publisher.key");
+    const std::string sequenceRecord = keys / "publisher.key.sequence";
+    EXPECT_EQ(ReadFileText(sequenceRecord), "sequence=0\r\n");
+    forTheOwnerAlone(sequenceRecord);
+    ASSERT_EQ(Publish("publisher").exitCode, 0u);
+    EXPECT_EQ(ReadFileText(sequenceRecord), "sequence=1\r\n");
+    forTheOwnerAlone(sequenceRecord);
 
     // A file made the ordinary way in the same folder lets in others.
     ASSERT_TRUE(WriteFileText(keys / "plain.txt", "plain"));
@@ -1035,6 +1067,44 @@ TEST_F(SignedPackage, TheKeyFileIsForItsOwnerAlone) {
     plain.erase(user);
     plain.erase(system);
     EXPECT_FALSE(plain.empty());
+}
+
+// keygen starts the record of the key's sequences beside it at 0; a record
+// left there by an earlier key of that name stays (a higher sequence never
+// harms), and a record that cannot be made leaves no key either.
+TEST_F(SignedPackage, KeygenStartsTheSequenceRecord) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> before; // given the record's path
+        DWORD exitCode;
+        std::string record;
+    } cases[] = {
+        {"none there", [](const std::string&) {}, 0, "sequence=0\r\n"},
+        {"one of an earlier key",
+         [](const std::string& path) { ASSERT_TRUE(WriteFileText(path, "sequence=7\r\n")); }, 0,
+         "sequence=7\r\n"},
+        {"a folder in its place",
+         [](const std::string& path) { ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr)); }, 1,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder("loader key record");
+        const std::string keyFile = folder / "new.key";
+        c.before(keyFile + ".sequence");
+        const PackRun run = Pack("keygen " + Quoted(keyFile));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_EQ(FileExists(keyFile), c.exitCode == 0);
+        if (c.exitCode == 0) {
+            EXPECT_EQ(ReadFileText(keyFile + ".sequence"), c.record);
+        } else {
+            EXPECT_NE(
+                run.output.find("writing the sequence record " + keyFile + ".sequence failed: "),
+                std::string::npos)
+                << run.output;
+            EXPECT_NE(run.output.find("; no key was made"), std::string::npos) << run.output;
+        }
+    }
 }
 
 // keygen writes no key where readers of a share would find it: into an

@@ -125,3 +125,27 @@ bool AwaitThat(const std::function<bool()>& done, DWORD timeoutMs) {
     }
     return done();
 }
+
+namespace {
+
+std::string WithoutTrailingBackslash(const std::string& path) {
+    return !path.empty() && path.back() == '\\' ? path.substr(0, path.size() - 1) : path;
+}
+
+} // namespace
+
+bool UnixLinkSet::Make(const std::string& link, const std::string& target) {
+    const std::string bare = WithoutTrailingBackslash(link);
+    if (!RunUnix("/bin/ln -s", WithoutTrailingBackslash(target), bare,
+                 [&] { return GetFileAttributesA(bare.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+        return false;
+    m_links.push_back(bare);
+    return true;
+}
+
+void UnixLinkSet::Clear() {
+    for (const std::string& link : m_links)
+        RunUnix("/bin/rm", link, "",
+                [&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+    m_links.clear();
+}

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Starts commandLine (the program's path first, quoted where it has blanks)
 // with the given current folder (empty: this process's), creation flags and
@@ -49,3 +50,22 @@ bool MakeUnixLink(const std::string& link, const std::string& target);
 bool RemoveUnixLink(const std::string& link);
 // Whether path is there with the reparse-point attribute.
 bool IsLinkPath(const std::string& path);
+
+// Links to files or folders made by the Unix ln, removed by the Unix rm when
+// the set goes or is cleared: Wine shows a link to a file as the file itself,
+// and its own calls remove what a link leads to, never the link.
+class UnixLinkSet {
+public:
+    UnixLinkSet() = default;
+    ~UnixLinkSet() { Clear(); }
+    UnixLinkSet(const UnixLinkSet&) = delete;
+    UnixLinkSet& operator=(const UnixLinkSet&) = delete;
+
+    // A trailing backslash on either path is dropped. False when no link was
+    // made (not under Wine).
+    bool Make(const std::string& link, const std::string& target);
+    void Clear();
+
+private:
+    std::vector<std::string> m_links;
+};

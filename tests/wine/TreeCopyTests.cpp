@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -167,6 +169,64 @@ TEST_F(TreeCopy, SourceEndingInParentStepsCopiesNothing) {
         EXPECT_EQ(Snapshot(root.Path()), before);
         ASSERT_EQ(copy.Report().Events().size(), 1u);
         EXPECT_EQ(copy.Report().Events()[0].reason, SkipReason::ParentStep);
+    }
+}
+
+// Names beginning with "~ldr." are the launcher's own (its stage folder
+// among them): a package delivers no file or folder of such a name, by
+// whatever walk or list entry it is reached, and each is a step skipped for
+// that reason. Anything else around them arrives.
+TEST_F(TreeCopy, NamesOfTheLaunchersOwnAreNeverDelivered) {
+    for (const char* folder : {"Own", "Own\\~ldr.stage", "Own\\data", "Own\\data\\~LDR.Deep"})
+        ASSERT_TRUE(CreateDirectoryA((root / folder).c_str(), nullptr)) << folder;
+    for (const char* file :
+         {"Own\\a.dll", "Own\\~ldr.published", "Own\\~ldr.stage\\files.txt", "Own\\data\\b.txt",
+          "Own\\data\\~Ldr.x.dll", "Own\\data\\~LDR.Deep\\c.txt"})
+        ASSERT_TRUE(WriteFileText(root / file, "new")) << file;
+    const std::string own = root / "Own\\";
+    const struct {
+        const char* name;
+        std::function<void(CopyWalk&)> walk;
+        Entries expected;
+        std::vector<std::string> skipped; // below the install folder
+    } cases[] = {
+        {"files=*",
+         [&](CopyWalk& walk) { CopyMatchingFiles((own + "*").c_str(), app.c_str(), true, walk); },
+         {{"a.dll", "new"}, {"data\\", "<dir>"}, {"data\\b.txt", "new"}},
+         {"~ldr.published", "~ldr.stage", "data\\~Ldr.x.dll", "data\\~LDR.Deep"}},
+        {"files naming one",
+         [&](CopyWalk& walk) {
+             CopyMatchingFiles((own + "~ldr.published").c_str(), app.c_str(), true, walk);
+         },
+         {},
+         {"~ldr.published"}},
+        {"a dirs entry",
+         [&](CopyWalk& walk) { CopyFolderTree((own + "~ldr.stage").c_str(), app.c_str(), walk); },
+         {},
+         {"~ldr.stage"}},
+        {"a dirs entry below",
+         [&](CopyWalk& walk) { CopyFolderTree((own + "data").c_str(), app.c_str(), walk); },
+         {{"data\\", "<dir>"}, {"data\\b.txt", "new"}},
+         {"data\\~Ldr.x.dll", "data\\~LDR.Deep"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearApp();
+        DiskCopy copy;
+        c.walk(copy.Walk());
+        EXPECT_EQ(Installed(), c.expected);
+        std::vector<std::string> skipped;
+        for (const CopyEvent& event : copy.Report().Events()) {
+            if (event.step != CopyStep::Skipped)
+                continue;
+            EXPECT_EQ(event.reason, SkipReason::OwnName) << event.path;
+            skipped.push_back(std::string(event.path).substr(app.size()));
+        }
+        std::sort(skipped.begin(), skipped.end());
+        std::vector<std::string> expected = c.skipped;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(skipped, expected);
+        EXPECT_EQ(copy.Report().Failures(), 0);
     }
 }
 

@@ -2,7 +2,8 @@
 // shows as it is, mailed or opened from a share. Records are written by
 // whoever can write the status share, so every value from one is escaped,
 // and the page runs no script and loads nothing (its content policy says so
-// too).
+// too). It is made a table row at a time, so that a page larger than all the
+// records it shows is never held whole.
 #include "tools/pack/Fleet.h"
 
 #include "tools/pack/Output.h"
@@ -11,6 +12,37 @@
 #include <string>
 
 namespace {
+
+// The page as it is made: held until a piece is large enough to write.
+class Page {
+public:
+    explicit Page(const std::function<bool(const std::string&)>& write) : m_write(write) {}
+
+    Page& operator+=(const std::string& text) {
+        m_held += text;
+        if (m_held.size() >= kPiece)
+            Flush();
+        return *this;
+    }
+    // False when any write failed.
+    bool Finish() {
+        Flush();
+        return m_ok;
+    }
+
+private:
+    static constexpr size_t kPiece = 64 * 1024;
+
+    void Flush() {
+        if (m_ok && !m_held.empty())
+            m_ok = m_write(m_held);
+        m_held.clear();
+    }
+
+    const std::function<bool(const std::string&)>& m_write;
+    std::string m_held;
+    bool m_ok = true;
+};
 
 // Text for HTML content and quoted attribute values alike.
 std::string Html(const std::string& text) {
@@ -58,7 +90,7 @@ section{background:#fff;border:1px solid #d9dee6;border-radius:6px;margin:16px 0
 h2{margin:0 0 10px;font-size:18px}
 h3{margin:12px 0 6px;font-size:15px;font-weight:normal;overflow-wrap:anywhere}
 .tiles{display:flex;gap:12px;flex-wrap:wrap;background:none;border:0;padding:0}
-.tile{flex:1;min-width:100px;background:#fff;border:1px solid #d9dee6;border-radius:6px;padding:10px 14px}
+.tile{flex:1;min-width:90px;background:#fff;border:1px solid #d9dee6;border-radius:6px;padding:10px 14px}
 .tile b{display:block;font-size:28px}
 .tile.bad b{color:#b3261e}.tile.warn b{color:#a15c00}.tile.good b{color:#1e7d45}.tile.info b{color:#1f5fa8}
 .bar{display:grid;grid-template-columns:16em 1fr 4em;align-items:center;gap:10px;margin:6px 0}
@@ -72,6 +104,7 @@ th{font-size:13px;color:#5a6472;font-weight:normal}
 .outcome.refused,.outcome.not-writable{background:#f9d4d0;color:#8c1d18}
 .outcome.current,.outcome.updated{background:#d3f0dd;color:#155d33}
 .outcome.waiting{background:#dbe7f7;color:#1f4f8a}
+.refused{background:#f9d4d0;color:#8c1d18;padding:6px 10px;border-radius:4px;overflow-wrap:anywhere}
 .none{color:#5a6472;margin:0}
 footer{padding:0 32px 24px;color:#5a6472;font-size:13px}
 )";
@@ -106,7 +139,7 @@ enum class Column {
     WaitReason
 };
 
-std::string Cell(const FleetPc& pc, Column column) {
+std::string Cell(const Fleet& fleet, const FleetPc& pc, Column column) {
     const StatusRecord& record = pc.record;
     switch (column) {
     case Column::Computer:
@@ -130,7 +163,7 @@ std::string Cell(const FleetPc& pc, Column column) {
     case Column::Bucket:
         return "<td>" + (pc.bucket < 0 ? std::string() : Number(pc.bucket)) + "</td>";
     case Column::WaitReason:
-        return "<td>" + Html(pc.waitReason) + "</td>";
+        return "<td>" + Html(WhyWaiting(fleet, pc)) + "</td>";
     }
     return "<td></td>";
 }
@@ -163,20 +196,23 @@ const char* Title(Column column) {
     return "";
 }
 
-std::string Table(const std::vector<FleetPc>& pcs, std::initializer_list<Column> columns) {
-    if (pcs.empty())
-        return "<p class=\"none\">None.</p>\n";
-    std::string html = "<table>\n<tr>";
-    for (const Column column : columns)
-        html += std::string("<th>") + Title(column) + "</th>";
-    html += "</tr>\n";
-    for (const FleetPc& pc : pcs) {
-        html += "<tr>";
-        for (const Column column : columns)
-            html += Cell(pc, column);
-        html += "</tr>\n";
+void Table(Page& page, const Fleet& fleet, const std::vector<const FleetPc*>& pcs,
+           std::initializer_list<Column> columns) {
+    if (pcs.empty()) {
+        page += "<p class=\"none\">None.</p>\n";
+        return;
     }
-    return html + "</table>\n";
+    std::string head = "<table>\n<tr>";
+    for (const Column column : columns)
+        head += std::string("<th>") + Title(column) + "</th>";
+    page += head + "</tr>\n";
+    for (const FleetPc* pc : pcs) {
+        std::string row = "<tr>";
+        for (const Column column : columns)
+            row += Cell(fleet, *pc, column);
+        page += row + "</tr>\n";
+    }
+    page += "</table>\n";
 }
 
 // Whom the current package admits, and how far it got among them.
@@ -187,96 +223,119 @@ std::string Admission(const Fleet& fleet) {
            "</b> waiting</p>\n";
 }
 
-std::string Installed(const Fleet& fleet) {
-    std::string html = Heading("installed", "Installed versions", fleet.installed.size());
-    html += fleet.currentId.IsEmpty()
+void Installed(Page& page, const Fleet& fleet) {
+    page += Heading("installed", "Installed versions", fleet.installed.size());
+    page += fleet.currentId.IsEmpty()
                 ? "<p>No package id is known: no record saw one.</p>\n"
                 : "<p>Current package: <b>" + Html(fleet.currentId) + "</b> (" +
-                      Html(fleet.currentSource) + ")</p>\n" + Admission(fleet);
+                      Html(fleet.currentSource) + ")</p>\n" +
+                      (fleet.refusal.IsEmpty()
+                           ? std::string()
+                           : "<p id=\"refused\" class=\"refused\">Refused by every signed "
+                             "install: " +
+                                 Html(fleet.refusal) + "</p>\n") +
+                      Admission(fleet);
     if (fleet.installed.empty())
-        html += "<p class=\"none\">No PCs.</p>\n";
+        page += "<p class=\"none\">No PCs.</p>\n";
     const int widest = fleet.installed.empty() ? 1 : fleet.installed.front().pcs;
     for (const InstalledCount& count : fleet.installed) {
-        const bool current = count.id == fleet.currentId;
+        const bool current = *count.id == fleet.currentId;
         const std::string length = Number(1000LL * count.pcs / widest);
-        html += "<div class=\"bar\"><span class=\"id\" title=\"" + Html(count.id) + "\">" +
-                Html(count.id) + "</span>" +
+        page += "<div class=\"bar\"><span class=\"id\" title=\"" + Html(*count.id) + "\">" +
+                Html(*count.id) + "</span>" +
                 "<svg viewBox=\"0 0 1000 22\" preserveAspectRatio=\"none\" width=\"100%\" "
                 "height=\"22\" role=\"img\"><rect width=\"" +
                 length + "\" height=\"22\" fill=\"" + (current ? "#2e8b57" : "#d98e04") +
                 "\"/></svg><span class=\"count\">" + Number(count.pcs) + "</span></div>\n";
     }
-    return html + "</section>\n";
+    page += "</section>\n";
 }
 
-std::string Failing(const Fleet& fleet) {
-    std::string html = Heading("failing", "Failing", static_cast<size_t>(fleet.failingPcs));
+void Failing(Page& page, const Fleet& fleet) {
+    page += Heading("failing", "Failing", static_cast<size_t>(fleet.failingPcs));
     if (fleet.failing.empty())
-        html += "<p class=\"none\">None.</p>\n";
+        page += "<p class=\"none\">None.</p>\n";
     for (const FailureGroup& group : fleet.failing) {
-        html += "<div class=\"group\"><h3>" + Outcome(group.outcome) + " " +
-                (group.reason.IsEmpty() ? std::string("no reason given") : Html(group.reason)) +
+        page += "<div class=\"group\"><h3>" + Outcome(group.outcome) + " " +
+                (group.Reason().IsEmpty() ? std::string("no reason given") : Html(group.Reason())) +
                 " (" + Number(static_cast<long long>(group.pcs.size())) + ")</h3>\n";
-        html += Table(group.pcs, {Column::Computer, Column::User, Column::Installed,
-                                  Column::Failures, Column::LastStart});
-        html += "</div>\n";
+        Table(page, fleet, group.pcs,
+              {Column::Computer, Column::User, Column::Installed, Column::Failures,
+               Column::LastStart});
+        page += "</div>\n";
     }
-    return html + "</section>\n";
+    page += "</section>\n";
 }
 
-std::string Unreadable(const Fleet& fleet) {
-    std::string html = Heading("unreadable", "Unreadable records", fleet.unreadable.size());
-    if (fleet.unreadable.empty())
-        return html + "<p class=\"none\">None.</p>\n</section>\n";
-    html += "<table>\n<tr><th>File</th><th>Why</th></tr>\n";
+void Unreadable(Page& page, const Fleet& fleet) {
+    page += Heading("unreadable", "Unreadable records", fleet.unreadable.size());
+    if (fleet.unreadable.empty()) {
+        page += "<p class=\"none\">None.</p>\n</section>\n";
+        return;
+    }
+    page += "<table>\n<tr><th>File</th><th>Why</th></tr>\n";
     for (const UnreadableRecord& record : fleet.unreadable)
-        html += "<tr><td>" + Html(record.file) + "</td><td>" + Html(record.why) + "</td></tr>\n";
-    return html + "</table>\n</section>\n";
+        page += "<tr><td>" + Html(record.file) + "</td><td>" + Html(std::string(record.why)) +
+                "</td></tr>\n";
+    page += "</table>\n</section>\n";
 }
 
 } // namespace
 
-std::string FleetPage(const Fleet& fleet) {
+bool WriteFleetPage(const Fleet& fleet, const std::function<bool(const std::string&)>& write) {
+    Page page(write);
     const std::string folder = Html(fleet.folder);
-    std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-                       "style-src 'unsafe-inline'\">\n"
-                       "<title>Fleet status: " +
-                       folder + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
-    html += "<header><h1>Fleet status</h1><p>" + folder + "</p><p>Made <time id=\"made\">" +
+    page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+            "style-src 'unsafe-inline'\">\n"
+            "<title>Fleet status: " +
+            folder + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+    page += "<header><h1>Fleet status</h1><p>" + folder + "</p><p>Made <time id=\"made\">" +
             Html(fleet.made) + "</time></p></header>\n<main>\n";
 
     const size_t onCurrent = static_cast<size_t>(fleet.updated);
-    html += "<section id=\"summary\" class=\"tiles\">\n" + Tile("", fleet.pcs.size(), "PCs") +
+    page += "<section id=\"summary\" class=\"tiles\">\n" + Tile("", fleet.pcs.size(), "PCs") +
             (fleet.currentId.IsEmpty() ? std::string()
                                        : Tile("good", onCurrent, "on the current package") +
                                              Tile("info", fleet.waiting.size(), "waiting")) +
             Tile("warn", fleet.behind.size(), "behind") +
             Tile("bad", static_cast<size_t>(fleet.failingPcs), "failing") +
             Tile("warn", fleet.stale.size(), "stale") +
+            Tile("warn", fleet.suspect.size(), "suspect") +
             Tile("warn", fleet.unreadable.size(), "unreadable records") + "</section>\n";
 
-    html += Installed(fleet);
-    if (!fleet.currentId.IsEmpty())
-        html += Heading("behind", "Behind " + Html(fleet.currentId), fleet.behind.size()) +
-                Table(fleet.behind, {Column::Computer, Column::Installed, Column::Outcome,
-                                     Column::LastStart, Column::Launcher}) +
-                "</section>\n" +
+    Installed(page, fleet);
+    if (!fleet.currentId.IsEmpty()) {
+        page += Heading("behind", "Behind " + Html(fleet.currentId), fleet.behind.size());
+        Table(page, fleet, fleet.behind,
+              {Column::Computer, Column::Installed, Column::Outcome, Column::LastStart,
+               Column::Launcher});
+        page += "</section>\n" +
                 Heading("waiting", "Waiting for " + Html(fleet.currentId), fleet.waiting.size()) +
                 "<p>Not admitted by the package's rings or rollout: these PCs keep their "
-                "version until it admits them.</p>\n" +
-                Table(fleet.waiting, {Column::Computer, Column::Installed, Column::Ring,
-                                      Column::Bucket, Column::WaitReason, Column::LastStart}) +
-                "</section>\n";
-    html += Failing(fleet);
-    html += Heading("stale", "Not started for more than " + Number(fleet.staleDays) + " days",
-                    fleet.stale.size()) +
-            Table(fleet.stale, {Column::Computer, Column::User, Column::Installed, Column::Outcome,
-                                Column::LastStart, Column::IdleDays}) +
-            "</section>\n";
-    html += Unreadable(fleet);
-    html += "</main>\n<footer>Made by loader-pack status at " + Html(fleet.made) + " from " +
+                "version until it admits them.</p>\n";
+        Table(page, fleet, fleet.waiting,
+              {Column::Computer, Column::Installed, Column::Ring, Column::Bucket,
+               Column::WaitReason, Column::LastStart});
+        page += "</section>\n";
+    }
+    Failing(page, fleet);
+    page += Heading("stale", "Not started for more than " + Number(fleet.staleDays) + " days",
+                    fleet.stale.size());
+    Table(page, fleet, fleet.stale,
+          {Column::Computer, Column::User, Column::Installed, Column::Outcome, Column::LastStart,
+           Column::IdleDays});
+    page += "</section>\n" +
+            Heading("suspect", "Suspect: last start more than a day ahead", fleet.suspect.size()) +
+            "<p>These records claim a start still to come: a clock far off, or a record not "
+            "written by a launcher. None of them chooses the current package.</p>\n";
+    Table(page, fleet, fleet.suspect,
+          {Column::Computer, Column::User, Column::Installed, Column::Outcome, Column::LastStart,
+           Column::Launcher});
+    page += "</section>\n";
+    Unreadable(page, fleet);
+    page += "</main>\n<footer>Made by loader-pack status at " + Html(fleet.made) + " from " +
             Number(static_cast<long long>(fleet.pcs.size() + fleet.unreadable.size())) +
             " record files in " + folder + ".</footer>\n</body>\n</html>\n";
-    return html;
+    return page.Finish();
 }

@@ -1,8 +1,12 @@
 #pragma once
 // What an update folder keeps of its publications: the history of the
-// version folders publish made there (loader-pack.history) with the highest
-// sequence any publication used, and the signature files publish wrote,
-// kept per version (loader-pack.signed\<id>.sig) for signed rollbacks.
+// version folders publish made there (loader-pack.history) with the sequence
+// of the last publication, and the signature files that publish, rollout
+// and rollback wrote, the latest kept per version (loader-pack.signed\<id>.sig)
+// for signed rollbacks and for telling the latest publication. Whoever can
+// write the share can write these: a signed publication takes its sequence
+// from no unsigned line, and publish removes no folder for being named here
+// alone.
 
 #include "framework/CString.h"
 
@@ -20,15 +24,14 @@ bool UsableId(const CString& id);
 struct History {
     // The version folders, oldest first.
     std::vector<std::string> ids;
-    // "sequence=N": the highest sequence a publication to the folder used;
-    // 0 for none.
+    // "sequence=N": the sequence of the last publication to the folder, for
+    // information (unsigned publications count on from it); 0 for none.
     unsigned long long sequence = 0;
 };
 
 // The history of update (which ends in a backslash), less any line that is
-// no version folder of update: whoever can write the history must not make
-// publish remove anything else. A sequence line that cannot be read counts
-// as none.
+// no folder of update that could be a version folder. A sequence line that
+// cannot be read counts as none.
 History ReadHistory(const CString& update);
 // False with the system's error (GetLastError) when it cannot be written.
 bool WriteHistory(const CString& update, const History& history);

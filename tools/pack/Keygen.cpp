@@ -1,5 +1,6 @@
 // loader-pack keygen KEYFILE: a new ECDSA P-256 key pair. The private key
-// goes to KEYFILE, for the publisher alone; the public key is printed as one
+// goes to KEYFILE, for the publisher alone, with the record of the sequences
+// it signs beside it (SequenceRecord.h); the public key is printed as one
 // base64 line, for the "publickey" key of the installed settings.
 #include "tools/pack/Commands.h"
 
@@ -9,8 +10,11 @@
 #include "system/PathStrings.h"
 #include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
+#include "tools/pack/SequenceRecord.h"
 #include "tools/pack/Signing.h"
 #include "update/package/PackageManifest.h"
+
+#include <windows.h>
 
 #include <cstdio>
 
@@ -59,8 +63,13 @@ Generated Keygen(const KeygenArguments& arguments) {
         return generated;
     }
     CString error;
-    if (!WriteNewKeyFile(generated.keyFile, generated.publicKey, error))
+    if (!WriteNewKeyFile(generated.keyFile, generated.publicKey, error)) {
         generated.failure = {1, generated.keyFile + ": " + error};
+    } else if (!StartSequenceRecord(generated.keyFile, error)) {
+        // A key without its record would be one more thing to get right later.
+        DeleteFileA(generated.keyFile);
+        generated.failure = {1, error + "; no key was made"};
+    }
     return generated;
 }
 

@@ -8,6 +8,7 @@
 #include "settings/SettingsFile.h"
 #include "system/FileInfo.h"
 #include "tools/pack/Package.h"
+#include "tools/pack/VersionMark.h"
 #include "update/copy/CopyRules.h"
 #include "update/package/UpdateList.h"
 
@@ -109,6 +110,10 @@ void CheckWalk(Findings& findings, const Package& package, const CString& instal
             continue;
         }
         if (event.step == CopyStep::Skipped) {
+            // Publish's mark of a version folder: never delivered, as meant.
+            if (event.reason == SkipReason::OwnName &&
+                IsPublishedMark(LastPathComponent(event.path).GetString()))
+                continue;
             const Severity severity =
                 event.reason == SkipReason::LinkToAncestor
                     ? Severity::Note

@@ -21,11 +21,76 @@ std::string Utf8(const CString& text) {
     return result;
 }
 
+namespace {
+
+// Utf8 gives well-formed UTF-8; should a byte slip through that is not, it is
+// replaced rather than ending the program.
+std::string Dump(const Json& json) {
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void Put(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+} // namespace
+
 void PrintJson(const Json& json) {
-    // Utf8 gives well-formed UTF-8; should a byte slip through that is not,
-    // it is replaced rather than ending the program.
-    const std::string text = json.dump(-1, ' ', false, Json::error_handler_t::replace);
-    std::printf("%s\n", text.c_str());
+    std::printf("%s\n", Dump(json).c_str());
+}
+
+JsonWriter::JsonWriter() : m_empty{true} {
+    Put("{");
+}
+
+void JsonWriter::Separate() {
+    if (!m_empty.back())
+        Put(",");
+    m_empty.back() = false;
+}
+
+void JsonWriter::Key(const char* key) {
+    Separate();
+    Put(Dump(Json(key)) + ":");
+}
+
+void JsonWriter::Member(const char* key, const Json& value) {
+    Key(key);
+    Put(Dump(value));
+}
+
+void JsonWriter::BeginList(const char* key) {
+    Key(key);
+    Put("[");
+    m_empty.push_back(true);
+}
+
+void JsonWriter::Item(const Json& value) {
+    Separate();
+    Put(Dump(value));
+}
+
+void JsonWriter::BeginItem(const Json& head) {
+    Separate();
+    std::string text = Dump(head.is_object() ? head : Json::object());
+    text.pop_back(); // its closing brace comes with EndItem
+    Put(text);
+    m_empty.push_back(head.empty());
+}
+
+void JsonWriter::EndItem() {
+    Put("}");
+    m_empty.pop_back();
+}
+
+void JsonWriter::EndList() {
+    Put("]");
+    m_empty.pop_back();
+}
+
+void JsonWriter::End() {
+    Put("}\n");
+    m_empty.clear();
 }
 
 CString SystemReason(unsigned long error) {

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <vector>
+
 // Keys stay in the order they were added, as scripts and readers meet them.
 using Json = nlohmann::ordered_json;
 
@@ -15,6 +17,31 @@ std::string Utf8(const CString& text);
 
 // One compact line on stdout.
 void PrintJson(const Json& json);
+
+// The same line printed a member at a time, for output too large to hold
+// whole: one object, whose members may be lists of items, and items objects
+// with lists of their own. End closes the line.
+class JsonWriter {
+public:
+    JsonWriter();
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+
+    void Member(const char* key, const Json& value);
+    void BeginList(const char* key);
+    void Item(const Json& value);
+    // An object item with head's members, to which members and lists follow.
+    void BeginItem(const Json& head);
+    void EndItem();
+    void EndList();
+    void End();
+
+private:
+    void Separate();
+    void Key(const char* key);
+
+    std::vector<bool> m_empty; // per open object or list: nothing in it yet
+};
 
 // What stopped a command before it had anything to tell: the exit code (1
 // failed, 2 bad input) and why. Code 0 is no failure.

@@ -260,13 +260,18 @@ int main(int argc, char** argv) {
                    "UPDATE_FOLDER\\options.ini in one step with verid=<ID>, files=<ID>\\*\n"
                    "and an empty dirs. ID defaults to a hash of the content, so the same\n"
                    "content publishes once. Version folders older than the last N (default\n"
-                   "2) are removed. The published package is linted; exit code 1 when\n"
+                   "2) are removed when publish made them (its hidden mark ~ldr.published, or\n"
+                   "with --key their kept signature); others are left alone. A release that\n"
+                   "holds a name beginning with ~ldr. is refused: launchers keep such names\n"
+                   "for their own. The published package is linted; exit code 1 when\n"
                    "publishing failed or the lint found errors. An existing version folder\n"
                    "must hold exactly SOURCE_FOLDER; one that differs is left alone and\n"
                    "nothing is published (exit code 1). With --key, a signature file\n"
                    "package.sig beside options.ini covers the id, the lists, every file as\n"
-                   "read in SOURCE_FOLDER and the --product name, for launchers that hold the\n"
-                   "key's public half (see keygen). A release that holds an options.ini at\n"
+                   "read in SOURCE_FOLDER, the --product name and the next sequence (one above\n"
+                   "the key's record KEYFILE.sequence and every signature on the share that\n"
+                   "verifies with the key), for launchers that hold the key's public half (see\n"
+                   "keygen). A release that holds an options.ini at\n"
                    "its top is refused unless --allow-settings says it is meant: it would be\n"
                    "installed on every PC as its settings. One publish at a time runs on an\n"
                    "update folder: another waits for its lock file loader-pack.lock there.\n"
@@ -312,8 +317,9 @@ int main(int argc, char** argv) {
                    "N grows. A signed package (one with package.sig) needs --key: its package.sig\n"
                    "must verify with the key and name the package options.ini names; it is\n"
                    "signed again with the new rings and rollout, then options.ini is replaced,\n"
-                   "each in one step. Every rollout raises the update folder's sequence. Exit\n"
-                   "code 1 when nothing was changed.");
+                   "each in one step; only the latest publication is (package.sig must carry\n"
+                   "the highest sequence of the share's signatures). Every rollout takes the\n"
+                   "next sequence. Exit code 1 when nothing was changed.");
     AddRequired(command, "UPDATE_FOLDER", rollout.updateFolder, "the update folder");
     command->add_option("--percent", rollout.percent, "the rollout, 0 to 100")
         ->required()
@@ -377,8 +383,10 @@ int main(int argc, char** argv) {
     command = AddCommand(
         app, "keygen", "A key pair for signed packages",
         "Makes an ECDSA P-256 key pair: the private key goes to KEYFILE (which must not\n"
-        "exist, nor lie in an update folder), readable and writable by you alone; the\n"
-        "public key is printed as one base64 line. Put it as publickey= in the\n"
+        "exist, nor lie in an update folder), readable and writable by you alone, with\n"
+        "KEYFILE.sequence beside it, the record of the highest sequence signed with it\n"
+        "(kept as it is when there already); the public key is printed as one base64\n"
+        "line. Put it as publickey= in the\n"
         "[update] section of the installed options.ini, and publish with --key KEYFILE.");
     AddRequired(command, "KEYFILE", keygen.keyFile, "the new private key's file");
     AddJson(command, keygen.json);

@@ -1,11 +1,13 @@
 #include "tools/pack/Publication.h"
 
+#include "framework/FileFind.h"
 #include "settings/PackageSettings.h"
 #include "settings/SettingValues.h"
 #include "system/FileInfo.h"
 #include "system/TextFile.h"
 #include "tools/pack/History.h"
 #include "tools/pack/Package.h"
+#include "tools/pack/SequenceRecord.h"
 #include "update/package/PackageManifest.h"
 
 #include <windows.h>
@@ -30,27 +32,70 @@ void TellWaiting(const CString& lockPath, unsigned waitSeconds) {
     std::fflush(stderr);
 }
 
+// The highest sequence of the kept signatures of update that verify with
+// publicKey; which file carries it goes to path.
+unsigned long long HighestKept(const CString& update, const Bytes& publicKey, CString& path) {
+    unsigned long long highest = 0;
+    const CString folder = update + kKeptSignaturesFolder + "\\";
+    CFileFind find;
+    BOOL more = find.FindFile(folder + "*.sig");
+    while (more) {
+        more = find.FindNextFile();
+        if (find.IsDirectory())
+            continue;
+        const CString kept = folder + find.GetFileName();
+        const ReadSignature read = ReadSignatureFile(kept, publicKey);
+        if (read.state == SignatureState::Verified && read.manifest.sequence > highest) {
+            highest = read.manifest.sequence;
+            path = kept;
+        }
+    }
+    return highest;
+}
+
 } // namespace
 
 Failure BeginPublication(PublishLock& lock, const CString& update, int waitSeconds,
-                         const PublisherKey* key, unsigned long long& sequence) {
+                         const PublisherKey* key, Beginning& begun) {
     unsigned long error = 0;
     if (!lock.Take(update, static_cast<unsigned>(waitSeconds), error, TellWaiting))
         return {1,
                 "the lock " + update + kLockName + " was not taken in " +
                     std::to_string(waitSeconds).c_str() +
                     " s (another publish to this update folder holds it?): " + SystemReason(error)};
-    unsigned long long highest = ReadHistory(update).sequence;
-    const ReadSignature current =
-        ReadSignatureFile(update + kSignatureFileName, key ? key->publicKey : Bytes());
+    const CString signaturePath = update + kSignatureFileName;
+    begun.current = ReadSignatureFile(signaturePath, key ? key->publicKey : Bytes());
+    const ReadSignature& current = begun.current;
+    if (!key) {
+        // Nothing checks the sequence of an unsigned package: it must never
+        // stop one.
+        unsigned long long highest = ReadHistory(update).sequence;
+        if (current.state == SignatureState::NotVerified)
+            highest = std::max(highest, current.manifest.sequence);
+        begun.sequence = std::min(highest, kLastSequence - 1) + 1;
+        return {};
+    }
+    unsigned long long highest = 0;
+    CString recordError;
+    if (!ReadSequenceRecord(key->file, highest, recordError))
+        return {1, recordError};
     if (current.state == SignatureState::Unreadable)
-        return {1, SignatureProblem(update + kSignatureFileName, current)};
-    if (current.state == SignatureState::Verified || current.state == SignatureState::NotVerified)
+        return {1, SignatureProblem(signaturePath, current)};
+    if (current.state == SignatureState::Verified)
         highest = std::max(highest, current.manifest.sequence);
+    begun.highestKept = HighestKept(update, key->publicKey, begun.highestKeptPath);
+    highest = std::max(highest, begun.highestKept);
     if (highest >= kLastSequence)
-        return {1, "the sequence " + FormatSequence(highest) + " of " + update +
+        return {1, "the sequence " + FormatSequence(highest) + " signed with " + key->file +
                        " is the last a sequence can be"};
-    sequence = highest + 1;
+    begun.sequence = highest + 1;
+    return {};
+}
+
+Failure ClaimSequence(const PublisherKey& key, unsigned long long sequence) {
+    CString error;
+    if (!WriteSequenceRecord(key.file, sequence, error))
+        return {1, error};
     return {};
 }
 
@@ -80,7 +125,7 @@ Failure MakeCurrent(const CString& update, const CString* signatureFile, const C
 CString RecordPublication(const CString& update, unsigned long long sequence,
                           const CString* current) {
     History history = ReadHistory(update);
-    history.sequence = std::max(history.sequence, sequence);
+    history.sequence = sequence;
     std::vector<std::string>& ids = history.ids;
     if (current && std::find(ids.begin(), ids.end(), current->GetString()) != ids.end()) {
         ids.erase(std::remove(ids.begin(), ids.end(), current->GetString()), ids.end());
@@ -89,6 +134,15 @@ CString RecordPublication(const CString& update, unsigned long long sequence,
     if (WriteHistory(update, history))
         return CString();
     return "writing " + update + kHistoryName + " failed: " + SystemReason(GetLastError());
+}
+
+CString KeepPublication(const CString& update, const CString& id, const CString& signatureFile) {
+    if (!UsableId(id))
+        return "the signature of " + id + " was not kept: its id names no version folder";
+    if (KeepSignature(update, id, signatureFile))
+        return CString();
+    return "keeping the signature as " + KeptSignaturePath(update, id) +
+           " failed: " + SystemReason(GetLastError());
 }
 
 CString AdmittedText(const PackageSettings& settings) {

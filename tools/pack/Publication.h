@@ -11,14 +11,36 @@
 #include "tools/pack/PublishLock.h"
 #include "tools/pack/Signing.h"
 
+// What a publication found as it began: its sequence, and the signatures
+// of the share that it counted.
+struct Beginning {
+    unsigned long long sequence = 0;
+    // package.sig as read, verified with the key when one was given.
+    ReadSignature current;
+    // The highest sequence of a kept signature (loader-pack.signed\*.sig)
+    // that verifies with the key, and which one carries it; 0 and empty
+    // without a key, or when none does.
+    unsigned long long highestKept = 0;
+    CString highestKeptPath;
+};
+
 // Begins a publication to update: takes its lock, waiting up to waitSeconds
-// for another publication to end, and finds its sequence, one above the
-// history's and the current package.sig's. With a key, a package.sig counts
-// only when it verifies with the key's public half. A failure when the lock
-// is not taken, when package.sig is there but cannot be read, or when the
-// sequence would pass the 18 digits a sequence has.
+// for another publication to end, and finds its sequence. With a key it is
+// the key holder's: one above the highest of the key's sequence record and
+// every signature on the share that verifies with the key (package.sig and
+// the kept ones); no unsigned text of the share counts. A failure when the
+// lock is not taken, when the record or package.sig is there but cannot be
+// read, or when the sequence would pass the 18 digits a sequence has.
+// Without a key nothing is checked against a sequence: it is one above the
+// history's and package.sig's, for information, and stays at the last when
+// they reach it.
 Failure BeginPublication(PublishLock& lock, const CString& update, int waitSeconds,
-                         const PublisherKey* key, unsigned long long& sequence);
+                         const PublisherKey* key, Beginning& begun);
+
+// Records sequence as the key's highest, before anything signed with it
+// reaches the share: a sequence skipped is harmless, one used twice is not.
+// A failure names the system's reason.
+Failure ClaimSequence(const PublisherKey& key, unsigned long long sequence);
 
 // Makes a package current in update: its package.sig (when signatureFile is
 // given), then its options.ini (when settings is given), each in one step,
@@ -30,10 +52,18 @@ Failure MakeCurrent(const CString& update, const CString* signatureFile, const C
                     CString& notTakenBack);
 
 // Once a rollout or rollback made its package current: the history records
-// its sequence, and current (when given, and kept) becomes its last id.
+// its sequence (for information: no publication counts from it when it
+// signs), and current (when given, and kept) becomes its last id.
 // Empty, or the warning that it could not be written.
 CString RecordPublication(const CString& update, unsigned long long sequence,
                           const CString* current);
+
+// Once a signed rollout or rollback made its package current: its signature
+// is kept for id, as publish keeps its own, so that the kept signatures
+// carry the latest sequence of each version, and an older signature put
+// back as package.sig is told from the latest. Empty, or the warning that it
+// could not be kept.
+CString KeepPublication(const CString& update, const CString& id, const CString& signatureFile);
 
 // Who a package is for, as its settings say: "rings pilot; rollout 10%",
 // "every PC" when they name neither.

@@ -13,8 +13,10 @@
 // Publishes to one update folder run one at a time (PublishLock), and one
 // that fails takes back what it wrote: every version folder on the share is
 // one the history names, and options.ini and package.sig name one package.
-// Each publish raises the update folder's sequence (Publication.h), and a
-// signed one keeps its signature for a later rollback (History.h).
+// Each publish takes the next sequence (Publication.h), and a signed one
+// keeps its signature for a later rollback (History.h). Older version
+// folders go only when publish made them (VersionMark.h), whatever the
+// history names.
 #include "tools/pack/Commands.h"
 
 #include "framework/FileFind.h"
@@ -33,7 +35,9 @@
 #include "tools/pack/Release.h"
 #include "system/RemovePath.h"
 #include "tools/pack/Signing.h"
+#include "tools/pack/VersionMark.h"
 #include "update/copy/CopyReport.h"
+#include "update/copy/CopyRules.h"
 #include "update/copy/TreeCopy.h"
 #include "update/copy/DiskActions.h"
 #include "update/package/PackageManifest.h"
@@ -171,6 +175,7 @@ struct Published {
     CString signatureFile; // package.sig as written, when signed
     std::vector<std::string> kept;
     std::vector<std::string> removed;
+    std::vector<std::string> leftAlone;  // named by the history, not made by publish
     std::vector<CString> warnings;       // steps that failed once the package was in place
     std::vector<Difference> differences; // of a version folder from the release
     std::vector<Finding> findings;       // of the published package
@@ -205,14 +210,19 @@ Failure TakenBack(const Written& written, const CString& message) {
 // The new version folder, filled from the source alone under a staging name,
 // checked against the release, named in the history and only then moved
 // into place: whatever stops the publish, no version folder is left that the
-// history does not name.
+// history does not name. An unsigned one (marked) gets publish's mark, the
+// proof that publish made it; a signed one has its kept signature.
 Failure MakeVersionFolder(const CString& source, const Release& release,
-                          const CString& versionFolder, Written& written,
+                          const CString& versionFolder, bool marked, Written& written,
                           std::vector<Difference>& differences) {
     const CString staging = versionFolder + kStagingSuffix;
     if (const DWORD error = RemovePath(staging))
         return {1, "removing " + staging + " failed: " + SystemReason(error)};
     CString problem = CopyIntoNewFolder(source, staging);
+    if (problem.IsEmpty() && marked &&
+        !WritePublishedMark(staging, LastPathComponent(versionFolder)))
+        problem = "writing " + staging + "\\" + kPublishedMarkName +
+                  " failed: " + SystemReason(GetLastError());
     if (problem.IsEmpty()) {
         differences = DifferencesFromRelease(staging, release, problem);
         // Changed during the copy, or the copy did not bring the release whole.
@@ -245,9 +255,12 @@ Failure MakeVersionFolder(const CString& source, const Release& release,
 
 // Only version folders this tool made go (with their kept signatures), and
 // never the one just published: the last keep ids of the history stay, the
-// others are removed. One that cannot be removed stays in the history, for a
-// later publish to try again. The history keeps the publish's sequence.
-void KeepLastVersions(const CString& update, const CString& id, int keep, Published& published) {
+// others are removed when publish made them (VersionMark.h); any other is
+// left alone, and the history no longer names it. One that cannot be removed
+// stays in the history, for a later publish to try again. The history keeps
+// the publish's sequence.
+void KeepLastVersions(const CString& update, const CString& id, int keep, const PublisherKey* key,
+                      Published& published) {
     History history = ReadHistory(update);
     std::vector<std::string>& ids = history.ids;
     ids.erase(std::remove(ids.begin(), ids.end(), id.GetString()), ids.end());
@@ -256,6 +269,10 @@ void KeepLastVersions(const CString& update, const CString& id, int keep, Publis
         ids.size() > static_cast<size_t>(keep) ? ids.size() - static_cast<size_t>(keep) : 0;
     for (size_t i = 0; i < ids.size(); ++i) {
         if (i < excess) {
+            if (!PublishMade(update, ids[i].c_str(), key)) {
+                published.leftAlone.push_back(ids[i]);
+                continue;
+            }
             const DWORD error = RemovePath(update + ids[i].c_str());
             if (error == 0) {
                 published.removed.push_back(ids[i]);
@@ -271,7 +288,7 @@ void KeepLastVersions(const CString& update, const CString& id, int keep, Publis
         }
         published.kept.push_back(ids[i]);
     }
-    if (!WriteHistory(update, {published.kept, std::max(history.sequence, published.sequence)}))
+    if (!WriteHistory(update, {published.kept, published.sequence}))
         published.warnings.push_back("writing " + update + kHistoryName +
                                      " failed: " + SystemReason(GetLastError()));
 }
@@ -310,6 +327,20 @@ bool HoldsSettingsFile(const Release& release) {
     return false;
 }
 
+// The release's files and folders that launchers keep as names of their own
+// ("~ldr."): none would ever be delivered.
+std::vector<Difference> LauncherOwnNames(const Release& release) {
+    std::vector<Difference> names;
+    for (const std::string& path : release.paths) {
+        CString name = path.c_str();
+        if (path.back() == '\\')
+            name = name.Left(name.GetLength() - 1);
+        if (IsLauncherOwnName(LastPathComponent(name)))
+            names.push_back({path, "own name"});
+    }
+    return names;
+}
+
 // Puts the release in place as id: its version folder, checked to hold
 // exactly the release; its signature; and only then the settings that name
 // it. A version folder that differs is left alone, and nothing changes; a
@@ -323,8 +354,8 @@ Failure PlaceVersion(const CString& source, const Release& release,
     Written written;
     written.update = update;
     if (GetFileAttributesA(versionFolder) == INVALID_FILE_ATTRIBUTES) {
-        const Failure failure =
-            MakeVersionFolder(source, release, versionFolder, written, published.differences);
+        const Failure failure = MakeVersionFolder(source, release, versionFolder, key == nullptr,
+                                                  written, published.differences);
         if (failure.code != 0)
             return failure;
     } else {
@@ -335,6 +366,12 @@ Failure PlaceVersion(const CString& source, const Release& release,
         if (!problem.IsEmpty())
             return {1, problem + "; it was left alone and nothing was published" +
                            DifferenceLines(published.differences)};
+        // Signed, the folder is proven by its kept signature; launchers with a
+        // key built before the mark would refuse it as a file not signed.
+        const CString mark = versionFolder + "\\" + kPublishedMarkName;
+        if (key && KindOf(mark) == PathKind::File && !DeleteFileA(mark))
+            return {1, "removing " + mark + " failed: " + SystemReason(GetLastError()) +
+                           "; nothing was published"};
     }
     const PackageSettings shipped = SettingsOf(id, arguments);
     const CString settings = FormatPackageSettings(shipped);
@@ -343,6 +380,9 @@ Failure PlaceVersion(const CString& source, const Release& release,
                         ReadWholeFile(PackageSettingsPath(update), 64 * 1024, current) &&
                         current == settings;
     if (key) {
+        const Failure claimed = ClaimSequence(*key, published.sequence);
+        if (claimed.code != 0)
+            return TakenBack(written, claimed.message);
         CString error;
         if (!SignManifest(ManifestOf(release, shipped, arguments, published.sequence),
                           key->privateKey, published.signatureFile, error))
@@ -364,10 +404,11 @@ Failure PublishLocked(const CString& source, const Release& release,
                       Published& published) {
     const CString& update = published.update;
     PublishLock lock;
-    Failure failure =
-        BeginPublication(lock, update, arguments.waitSeconds, key, published.sequence);
+    Beginning begun;
+    Failure failure = BeginPublication(lock, update, arguments.waitSeconds, key, begun);
     if (failure.code != 0)
         return {failure.code, failure.message + "; nothing was published"};
+    published.sequence = begun.sequence;
     RemoveLeftStaging(update, published.warnings);
     failure = PlaceVersion(source, release, arguments, key, published);
     if (failure.code != 0)
@@ -377,7 +418,7 @@ Failure PublishLocked(const CString& source, const Release& release,
                                      KeptSignaturePath(update, published.id) +
                                      " failed: " + SystemReason(GetLastError()) +
                                      "; a signed rollback to this version is not possible");
-    KeepLastVersions(update, published.id, arguments.keep, published);
+    KeepLastVersions(update, published.id, arguments.keep, key, published);
     return {};
 }
 
@@ -412,6 +453,13 @@ Published Publish(const PublishArguments& arguments) {
         return failed(1, source + kSettingsFileName +
                              " would be installed on every PC as its settings; nothing was "
                              "published (publish with --allow-settings if that is meant)");
+    published.differences = LauncherOwnNames(release);
+    if (!published.differences.empty())
+        return failed(1, source +
+                             " holds names that launchers keep for their own (beginning "
+                             "with ~ldr.): no launcher would deliver them; nothing was "
+                             "published" +
+                             DifferenceLines(published.differences));
     const CString problem = ReadReleaseFiles(source, release);
     if (!problem.IsEmpty())
         return failed(1, problem);
@@ -446,12 +494,16 @@ void PrintText(const Published& published, const PublishArguments& arguments) {
                     published.update.GetString(), published.id.GetString());
     if (arguments.rings || arguments.rollout)
         std::printf("admits: %s\n", AdmittedText(SettingsOf(published.id, arguments)).GetString());
+    std::printf("sequence: %s, %s\n", std::to_string(published.sequence).c_str(),
+                arguments.keyFile ? "signed" : "not signed");
     std::string kept;
     for (const std::string& id : published.kept)
         kept += " " + id;
     std::printf("version folders kept:%s\n", kept.c_str());
     for (const std::string& id : published.removed)
         std::printf("version folder removed: %s\n", id.c_str());
+    for (const std::string& id : published.leftAlone)
+        std::printf("left alone: %s (publish did not make it)\n", id.c_str());
     for (const CString& warning : published.warnings)
         std::printf("warning  %s\n", warning.GetString());
     for (const Finding& finding : published.findings)
@@ -486,6 +538,7 @@ Json JsonOf(const Published& published, const PublishArguments& arguments) {
     json["sequence"] = published.sequence;
     json["kept"] = IdsJson(published.kept);
     json["removed"] = IdsJson(published.removed);
+    json["leftAlone"] = IdsJson(published.leftAlone);
     Json warnings = Json::array();
     for (const CString& warning : published.warnings)
         warnings.push_back(Utf8(warning));

@@ -3,6 +3,7 @@
 #include "system/PathStrings.h"
 #include "tools/pack/Package.h"
 #include "system/RemovePath.h"
+#include "tools/pack/VersionMark.h"
 
 #include <windows.h>
 
@@ -32,7 +33,9 @@ std::vector<Difference> DifferencesFromRelease(const CString& folder, const Rele
         problem = folder + " is a link";
         return differences;
     }
-    const std::vector<std::string> held = ListTree(AddTrailingBackslash(folder));
+    std::vector<std::string> held = ListTree(AddTrailingBackslash(folder));
+    // Publish's mark is no file of the package: launchers never deliver it.
+    held.erase(std::remove_if(held.begin(), held.end(), IsPublishedMark), held.end());
     std::vector<std::string> paths;
     std::set_union(held.begin(), held.end(), release.paths.begin(), release.paths.end(),
                    std::back_inserter(paths));

@@ -31,7 +31,8 @@ struct Difference {
 };
 
 // Every difference between folder and the release, in path order; none when
-// it holds exactly the release. What keeps the comparison from being made
+// it holds exactly the release (and at most publish's mark, which no
+// launcher delivers). What keeps the comparison from being made
 // at all (no folder, a link in its place, which is never the release) goes
 // to problem.
 std::vector<Difference> DifferencesFromRelease(const CString& folder, const Release& release,

@@ -4,10 +4,12 @@
 // sequence: launchers apply it at their next start, as they apply any id that
 // differs from theirs.
 //
-// Signed, it signs only what was signed before: the signature publish kept
-// for VERID (loader-pack.signed\VERID.sig) must verify with the key, and the
-// version folder on the share must hold exactly the files it covers, as
-// whoever can write to the share may have changed them since.
+// Signed, it signs only what was signed before: the signature kept for
+// VERID (loader-pack.signed\VERID.sig, the latest publish, rollout or
+// rollback signed for it) must verify with the key, and the version folder
+// on the share must hold exactly the files it covers, as whoever can write
+// to the share may have changed them since. The new signature is kept in
+// its place.
 #include "tools/pack/Commands.h"
 
 #include "settings/PackageSettings.h"
@@ -97,6 +99,9 @@ Failure SignRollback(const PublisherKey& key, RolledBack& rolledBack, PackageSet
     manifest.hasRollout = false;
     manifest.rollout = CString();
     manifest.sequence = rolledBack.sequence;
+    const Failure claimed = ClaimSequence(key, rolledBack.sequence);
+    if (claimed.code != 0)
+        return Unchanged(claimed.message);
     CString error;
     if (!SignManifest(manifest, key.privateKey, signatureFile, error))
         return Unchanged(error);
@@ -133,10 +138,11 @@ Failure RollBackLocked(const RollbackArguments& arguments, const PublisherKey* k
     const CString& update = rolledBack.update;
     const CString& id = rolledBack.id;
     PublishLock lock;
-    Failure failure =
-        BeginPublication(lock, update, arguments.waitSeconds, key, rolledBack.sequence);
+    Beginning begun;
+    Failure failure = BeginPublication(lock, update, arguments.waitSeconds, key, begun);
     if (failure.code != 0)
         return Unchanged(failure.message);
+    rolledBack.sequence = begun.sequence;
     const History history = ReadHistory(update);
     if (std::find(history.ids.begin(), history.ids.end(), id.GetString()) == history.ids.end())
         return Unchanged(update + id + " is no version folder that publish keeps there");
@@ -161,9 +167,10 @@ Failure RollBackLocked(const RollbackArguments& arguments, const PublisherKey* k
     failure = MakeCurrent(update, key ? &signatureFile : nullptr, &settingsText, notTakenBack);
     if (failure.code != 0)
         return {1, Unchanged(failure.message).message + notTakenBack};
-    const CString warning = RecordPublication(update, rolledBack.sequence, &id);
-    if (!warning.IsEmpty())
-        rolledBack.warnings.push_back(warning);
+    for (const CString& warning : {key ? KeepPublication(update, id, signatureFile) : CString(),
+                                   RecordPublication(update, rolledBack.sequence, &id)})
+        if (!warning.IsEmpty())
+            rolledBack.warnings.push_back(warning);
     return {};
 }
 

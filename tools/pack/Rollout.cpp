@@ -4,12 +4,16 @@
 // are replaced, each in one step, with the new rings and rollout and the
 // next sequence.
 //
-// A signed package is re-signed only as it was signed: its package.sig must
-// verify with the key and name the id and lists that options.ini names; the
-// new signature keeps its files and settings as they were signed.
+// A signed package is re-signed only as it was signed, and only the latest
+// publication: its package.sig must verify with the key, carry the highest
+// sequence of the share's signatures (an older package put back on the share
+// is not signed anew) and name the id and lists that options.ini names; the
+// new signature keeps its files and settings as they were signed, and is
+// kept for the id as publish keeps its own.
 #include "tools/pack/Commands.h"
 
 #include "settings/PackageSettings.h"
+#include "settings/SettingValues.h"
 #include "settings/SettingsFile.h"
 #include "system/FileInfo.h"
 #include "tools/pack/Output.h"
@@ -55,10 +59,11 @@ Failure RollOutLocked(const RolloutArguments& arguments, const PublisherKey* key
                       RolledOut& rolledOut) {
     const CString& update = rolledOut.update;
     PublishLock lock;
-    Failure failure =
-        BeginPublication(lock, update, arguments.waitSeconds, key, rolledOut.sequence);
+    Beginning begun;
+    Failure failure = BeginPublication(lock, update, arguments.waitSeconds, key, begun);
     if (failure.code != 0)
         return Unchanged(failure.message);
+    rolledOut.sequence = begun.sequence;
     PackageSettings& settings = rolledOut.settings;
     settings = ReadPackageSettings(update);
     if (!settings.found || settings.versionId == kNoValue)
@@ -74,9 +79,16 @@ Failure RollOutLocked(const RolloutArguments& arguments, const PublisherKey* key
                          " is missing): only publish signs a package's files");
     PackageManifest manifest;
     if (key) {
-        const ReadSignature current = ReadSignatureFile(signaturePath, key->publicKey);
+        const ReadSignature& current = begun.current;
         if (current.state != SignatureState::Verified)
             return Unchanged(SignatureProblem(signaturePath, current));
+        if (current.manifest.sequence < begun.highestKept)
+            return Unchanged(signaturePath + " (sequence " +
+                             FormatSequence(current.manifest.sequence) +
+                             ") is not the latest publication: " + begun.highestKeptPath +
+                             " carries sequence " + FormatSequence(begun.highestKept) +
+                             " (an older package put back on the share?); publish or roll back "
+                             "to the package meant");
         const CString differs = SignedPackageDiffers(current.manifest, settings);
         if (!differs.IsEmpty())
             return Unchanged(signaturePath + " is not the package " + PackageSettingsPath(update) +
@@ -100,6 +112,9 @@ Failure RollOutLocked(const RolloutArguments& arguments, const PublisherKey* key
         manifest.hasRollout = settings.hasRollout;
         manifest.rollout = settings.rollout;
         manifest.sequence = rolledOut.sequence;
+        failure = ClaimSequence(*key, rolledOut.sequence);
+        if (failure.code != 0)
+            return Unchanged(failure.message);
         CString error;
         if (!SignManifest(manifest, key->privateKey, signatureFile, error))
             return Unchanged(error);
@@ -108,9 +123,11 @@ Failure RollOutLocked(const RolloutArguments& arguments, const PublisherKey* key
     failure = MakeCurrent(update, key ? &signatureFile : nullptr, &settingsText, notTakenBack);
     if (failure.code != 0)
         return {1, Unchanged(failure.message).message + notTakenBack};
-    const CString warning = RecordPublication(update, rolledOut.sequence, nullptr);
-    if (!warning.IsEmpty())
-        rolledOut.warnings.push_back(warning);
+    for (const CString& warning :
+         {key ? KeepPublication(update, settings.versionId, signatureFile) : CString(),
+          RecordPublication(update, rolledOut.sequence, nullptr)})
+        if (!warning.IsEmpty())
+            rolledOut.warnings.push_back(warning);
     return {};
 }
 

@@ -47,8 +47,10 @@ bool ReadKeyFile(const CString& keyFile, PublisherKey& key, CString& error) {
     const CString first = CString(kKeyFileFirstLine) + "\r\n";
     if (ReadWholeFile(keyFile, 4096, text) && text.Left(first.GetLength()) == first &&
         Base64Decode(text.Mid(first.GetLength()), key.privateKey) &&
-        EcdsaPublicKeyOf(key.privateKey, key.publicKey))
+        EcdsaPublicKeyOf(key.privateKey, key.publicKey)) {
+        key.file = keyFile;
         return true;
+    }
     error = keyFile + " is no key file of keygen";
     return false;
 }

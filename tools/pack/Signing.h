@@ -6,10 +6,12 @@
 #include "crypto/Ecdsa.h"
 #include "update/package/PackageManifest.h"
 
-// A key of keygen: the private key and the public key that belongs to it.
+// A key of keygen: the private key and the public key that belongs to it,
+// and the file it was read from (its sequence record lies beside it).
 struct PublisherKey {
     Bytes privateKey;
     Bytes publicKey;
+    CString file;
 };
 
 // Writes a new key pair's private key to keyFile, which must not exist yet,

@@ -66,6 +66,8 @@ const char* DescribeSkip(SkipReason reason) {
         return "a launcher that checks signatures keeps its own settings file";
     case SkipReason::NotSigned:
         return "no signed file goes into this folder";
+    case SkipReason::OwnName:
+        return "a name of the launcher's own";
     }
     return "?";
 }

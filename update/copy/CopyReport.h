@@ -27,6 +27,7 @@ enum class SkipReason {
     TemporaryName,  // the name of the engine's own temporary files
     KeptSettings,   // the installed settings of a launcher that checks signatures
     NotSigned,      // a folder no signed file goes into
+    OwnName,        // a name the launcher keeps for itself ("~ldr.")
 };
 
 enum class CopyFailure {

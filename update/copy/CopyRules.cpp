@@ -105,3 +105,14 @@ bool IsCopyTempName(const CString& name) {
 bool IsAsideName(const CString& name) {
     return IsCopyTempName(name) && HasSuffix(name, ".old");
 }
+
+bool IsLauncherOwnName(const CString& name) {
+    const char* prefix = "~ldr.";
+    if (name.GetLength() < 5)
+        return false;
+    for (int i = 0; i < 5; ++i) {
+        if (AsciiLower(name[i]) != prefix[i])
+            return false;
+    }
+    return true;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Decisions of the copy engine that need no file system: the path limits it
-// keeps, where a parent step leads, and its temporary names.
+// keeps, where a parent step leads, its temporary names and the names the
+// launcher keeps for itself.
 
 #include "framework/CString.h"
 
@@ -37,3 +38,8 @@ bool HasRelativeStep(const CString& entry);
 bool IsCopyTempName(const CString& name);
 // Of those, a launcher moved aside.
 bool IsAsideName(const CString& name);
+
+// Names beginning with "~ldr." (without regard to ASCII case) are the
+// launcher's own, beside the program (its stage folder, among others): no
+// package delivers a file or folder of such a name.
+bool IsLauncherOwnName(const CString& name);

@@ -4,6 +4,8 @@
 #include "system/PathStrings.h"
 #include "system/FileInfo.h"
 #include "system/FileRename.h"
+#include "system/OpenedEntry.h"
+#include "system/OwnerOnlyFolder.h"
 #include "update/copy/CheckedCopy.h"
 #include "update/copy/CopyRules.h"
 
@@ -199,7 +201,8 @@ FileResult DiskActions::CopyOnce(const CString& source, const CString& destinati
         return Failed(CopyFailure::System, GetLastError());
     FileState current;
     if (m_options.skipUnchanged && existed && ReadFileState(destination, current) &&
-        current == from.state)
+        current == from.state &&
+        (m_options.record == nullptr || m_options.record->Has(destination)))
         return {CopyStep::FileUnchanged, CopyFailure::None, 0};
     if (readOnly)
         SetFileAttributesA(destination, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
@@ -233,31 +236,42 @@ bool DiskActions::IsCancelled() const {
 }
 
 // The waiting copy is held while it is judged and moved by that handle, so
-// what takes the destination's name is what was judged. One that does not
+// what takes the destination's name is what was judged. Opened as itself, it
+// must be a file of its own at its place in the stage: a link there, or a
+// name the system followed elsewhere, is left alone; a file with a second
+// name (which whoever holds that name could change later) is not taken, and
+// the source is copied into a file of the install's own. One that does not
 // match goes: it is never taken, and the next look stages it anew.
 bool DiskActions::TakeStaged(const CString& destination, const FileState* source,
                              const FileContent* expected, bool existed, FileResult& result) {
+    const StagedCopies& stage = m_options.staged;
     CString relative;
-    if (m_options.staged.folder.IsEmpty() ||
-        !RelativePath(destination, m_options.staged.target, relative))
+    if (stage.folder.IsEmpty() || !RelativePath(destination, stage.target, relative))
         return false;
-    const CString staged = m_options.staged.folder + relative;
+    const CString staged = stage.folder + relative;
     if (!FullPathFits(staged, kMaxPathBytes))
         return false;
+    FileContent recorded;
+    if (expected == nullptr) {
+        const auto found = stage.recorded.find(FoldedPath(relative).GetString());
+        if (found == stage.recorded.end())
+            return false;
+        recorded = found->second;
+    }
     CHandle file(CreateFileA(staged, GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.IsValid())
+                             FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.IsValid() || !IsOwnStagedFile(file.Get(), relative))
         return false;
     FileState state;
     const bool matches = expected != nullptr
                              ? JudgeOpenFile(file.Get(), *expected) == Arrival::Whole
-                             : ReadOpenFileState(file.Get(), state) && state == *source;
+                             : ReadOpenFileState(file.Get(), state) && state == *source &&
+                                   JudgeOpenFile(file.Get(), recorded) == Arrival::Whole;
     if (!matches) {
-        file.Close();
-        RemoveTempCopy(staged);
+        DeleteOpenFile(file.Get());
         return false;
     }
-    result = PlaceChecked(file, staged, destination, existed);
+    result = PlaceChecked(file, staged, destination, existed, true);
     // A folder on another volume (a mount point in the install) takes no
     // rename from the stage: its file is copied as without one.
     if (result.step == CopyStep::FileFailed && result.error == ERROR_NOT_SAME_DEVICE)
@@ -265,6 +279,23 @@ bool DiskActions::TakeStaged(const CString& destination, const FileState* source
     if (m_options.progress != nullptr && result.step != CopyStep::FileFailed)
         m_options.progress->FileCopied(expected != nullptr ? expected->size : source->size);
     return true;
+}
+
+bool DiskActions::IsOwnStagedFile(HANDLE file, const CString& relative) const {
+    const StagedCopies& stage = m_options.staged;
+    BY_HANDLE_FILE_INFORMATION information;
+    std::wstring finalPath;
+    return GetFileInformationByHandle(file, &information) &&
+           !(information.dwFileAttributes &
+             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+           information.nNumberOfLinks == 1 && !stage.finalFolder.empty() &&
+           information.dwVolumeSerialNumber == stage.volume && ReadPathOnVolume(file, finalPath) &&
+           SameWidePath(finalPath, JoinWidePath(stage.finalFolder, WideOf(relative)));
+}
+
+void DiskActions::Record(const CString& destination, const FileContent& content) {
+    if (m_options.record != nullptr)
+        m_options.record->Add(destination, content);
 }
 
 bool DiskActions::WaitOutLock(LockedStep step, unsigned long error, const CString& destination) {
@@ -327,8 +358,12 @@ FileResult DiskActions::CopyChecked(const CString& source, const CString& destin
     FileContent expected;
     if (!m_options.verifier->Expected(source, expected))
         return Failed(CopyFailure::NotAsSigned);
-    if (m_options.skipUnchanged && existed && JudgeArrival(destination, expected) == Arrival::Whole)
+    if (m_options.skipUnchanged && existed &&
+        JudgeArrival(destination, expected) == Arrival::Whole) {
+        if (m_options.record != nullptr && !m_options.record->Has(destination))
+            Record(destination, expected);
         return {CopyStep::FileUnchanged, CopyFailure::None, 0};
+    }
     const DWORD attributes = GetFileAttributesA(destination);
     if (existed && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesA(destination, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
@@ -366,23 +401,28 @@ FileResult DiskActions::CopyChecked(const CString& source, const CString& destin
     const FileResult result = copy.failure == CopyFailure::None
                                   ? PlaceChecked(copy.copy, temp, destination, existed)
                                   : Failed(copy.failure, copy.error);
+    if (result.step != CopyStep::FileFailed)
+        Record(destination, expected);
     if (m_options.progress != nullptr)
         m_options.progress->FileEnded();
     return result;
 }
 
 // The checked copy takes the destination's name by its handle; a system
-// that cannot rename by handle moves it by its name once it is closed.
+// that cannot rename by handle moves it by its name once it is closed. A
+// waiting copy, placed, gives up the stage's access for its new folder's.
 FileResult DiskActions::PlaceChecked(CHandle& copy, const CString& temp, const CString& destination,
-                                     bool existed) {
+                                     bool existed, bool fromStage) {
     if (existed && IsRunningLauncher(destination))
-        return ReplaceRunningLauncher(temp, destination, &copy);
+        return ReplaceRunningLauncher(temp, destination, &copy, fromStage);
     bool placed = RenameOpenFile(copy.Get(), destination);
     DWORD error = placed ? 0 : GetLastError();
     while (!placed && WaitOutLock(LockedStep::Replace, error, destination)) {
         placed = RenameOpenFile(copy.Get(), destination);
         error = placed ? 0 : GetLastError();
     }
+    if (placed && fromStage && !TakeAccessOfNewFolder(copy.Get()))
+        return Failed(CopyFailure::System, GetLastError());
     copy.Close();
     if (!placed && error == ERROR_CALL_NOT_IMPLEMENTED) {
         placed = MoveOver(temp, destination);
@@ -390,8 +430,26 @@ FileResult DiskActions::PlaceChecked(CHandle& copy, const CString& temp, const C
     }
     if (placed)
         return Arrived(existed);
-    RemoveTempCopy(temp);
+    if (!fromStage)
+        RemoveTempCopy(temp);
     return Failed(CopyFailure::System, error);
+}
+
+FileResult DiskActions::PlaceRecorded(const CString& temp, const CString& destination,
+                                      bool existed) {
+    CHandle copy(CreateFileA(temp, GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    FileContent content;
+    if (!copy.IsValid() || !ReadOpenFileContent(copy.Get(), content)) {
+        const DWORD error = GetLastError();
+        copy.Close();
+        RemoveTempCopy(temp);
+        return Failed(CopyFailure::System, error);
+    }
+    const FileResult result = PlaceChecked(copy, temp, destination, existed);
+    if (result.step != CopyStep::FileFailed)
+        Record(destination, content);
+    return result;
 }
 
 // The copy goes to this launcher's temporary name beside the destination and
@@ -409,6 +467,8 @@ FileResult DiskActions::CopyThroughTemporary(const Source& source, const CString
         RemoveTempCopy(temp);
         return Failed(CopyFailure::SourceChanged);
     }
+    if (m_options.record != nullptr)
+        return PlaceRecorded(temp, destination, existed);
     if (existed && IsRunningLauncher(destination))
         return ReplaceRunningLauncher(temp, destination);
     if (MoveOver(temp, destination))
@@ -436,6 +496,9 @@ FileResult DiskActions::CopyDirectly(const Source& source, const CString& destin
         return Failed(CopyFailure::System, GetLastError());
     if (!CopiedWhole(source.path, source.state, destination))
         return Failed(CopyFailure::SourceChanged);
+    FileContent content;
+    if (m_options.record != nullptr && ReadFileContent(destination, content))
+        Record(destination, content);
     return Arrived(existed);
 }
 
@@ -445,7 +508,7 @@ FileResult DiskActions::CopyDirectly(const Source& source, const CString& destin
 // without a launcher: when the new file cannot take the name, the old one
 // moves back.
 FileResult DiskActions::ReplaceRunningLauncher(const CString& temp, const CString& destination,
-                                               CHandle* copy) {
+                                               CHandle* copy, bool fromStage) {
     CString folder;
     CString name;
     SplitPath(destination, folder, name);
@@ -455,13 +518,22 @@ FileResult DiskActions::ReplaceRunningLauncher(const CString& temp, const CStrin
         const DWORD error = GetLastError();
         if (copy != nullptr)
             copy->Close();
-        RemoveTempCopy(temp);
+        // A waiting copy that was not placed stays, and goes with its stage.
+        if (!fromStage)
+            RemoveTempCopy(temp);
         return Failed(CopyFailure::System, error);
     }
     bool placed = false;
     if (copy != nullptr) {
         placed = RenameOpenFile(copy->Get(), destination);
-        const DWORD renameError = placed ? 0 : GetLastError();
+        DWORD renameError = placed ? 0 : GetLastError();
+        // The launcher is in place by now: one that keeps the stage's access
+        // is reported, and the run repeated.
+        if (placed && fromStage && !TakeAccessOfNewFolder(copy->Get())) {
+            renameError = GetLastError();
+            copy->Close();
+            return Failed(CopyFailure::System, renameError);
+        }
         copy->Close();
         SetLastError(renameError);
     }
@@ -473,7 +545,8 @@ FileResult DiskActions::ReplaceRunningLauncher(const CString& temp, const CStrin
     for (int attempt = 0; attempt < 5 && !MoveFileExA(aside, destination, MOVEFILE_WRITE_THROUGH);
          ++attempt)
         Sleep(50);
-    RemoveTempCopy(temp);
+    if (!fromStage)
+        RemoveTempCopy(temp);
     return Failed(CopyFailure::System, error);
 }
 

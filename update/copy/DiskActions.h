@@ -12,6 +12,9 @@
 #include "update/copy/FileArrival.h"
 #include "update/copy/LockRetry.h"
 
+#include <map>
+#include <string>
+
 // Copies source to destination as the platform's CopyFileExA does, telling
 // progress (when not null) how far it came. Replaceable so that a source
 // changing under the copy can be staged.
@@ -33,11 +36,26 @@ public:
     virtual bool NeedsFolder(const CString& folder) const = 0;
 };
 
+// Keeps what each file that arrives holds, for a later look to check it by.
+class ArrivalRecord {
+public:
+    virtual ~ArrivalRecord() = default;
+    virtual bool Has(const CString& destination) const = 0;
+    virtual void Add(const CString& destination, const FileContent& content) = 0;
+};
+
 // Where whole copies may already wait: folder mirrors target (both with a
 // trailing backslash). Empty: none do.
 struct StagedCopies {
     CString folder;
     CString target;
+    // folder as the file system names it (from its volume's root) and its
+    // volume: a waiting copy is taken only from its own place below it.
+    std::wstring finalFolder;
+    unsigned long volume = 0;
+    // What each waiting copy held as it was made, by its folded path below
+    // folder: without a verifier, a copy is taken only while it holds that.
+    std::map<std::string, FileContent> recorded;
 };
 
 struct DiskOptions {
@@ -53,10 +71,16 @@ struct DiskOptions {
     const CopyVerifier* verifier = nullptr;
     CopyHook beforeCopy = nullptr;
     // A waiting copy that still matches its source (its size and last write
-    // time; with a verifier, the content expected) is moved into place
-    // instead of a copy being made; one that does not goes, and the source
-    // is copied.
+    // time and the content recorded; with a verifier, the content expected)
+    // is moved into place instead of a copy being made, and takes the access
+    // its new folder passes on; one that does not goes, and the source is
+    // copied. A link, a copy with a second name, one that lies elsewhere
+    // than its place in folder, is never taken.
     StagedCopies staged;
+    // Set: what every copy holds is recorded as it arrives, hashed from the
+    // very file placed; an unchanged destination stays only where the
+    // record has it.
+    ArrivalRecord* record = nullptr;
 };
 
 class DiskActions : public CopyActions {
@@ -75,11 +99,14 @@ private:
                                     const CString& temp, bool existed);
     FileResult CopyDirectly(const Source& source, const CString& destination, bool existed);
     FileResult CopyChecked(const CString& source, const CString& destination, bool existed);
+    // fromStage: copy is a waiting copy, which takes its new folder's access.
     FileResult PlaceChecked(CHandle& copy, const CString& temp, const CString& destination,
-                            bool existed);
+                            bool existed, bool fromStage = false);
+    // Hashes the whole temporary copy and places it by the handle hashed.
+    FileResult PlaceRecorded(const CString& temp, const CString& destination, bool existed);
     // copy: the temporary file's handle, when it moves by handle.
     FileResult ReplaceRunningLauncher(const CString& temp, const CString& destination,
-                                      CHandle* copy = nullptr);
+                                      CHandle* copy = nullptr, bool fromStage = false);
     bool CopyTo(const Source& source, const CString& copy, bool failIfExists);
     bool CopyToTemporary(const Source& source, const CString& temp);
     bool MoveOver(const CString& temp, const CString& destination);
@@ -92,6 +119,10 @@ private:
     // without.
     bool TakeStaged(const CString& destination, const FileState* source,
                     const FileContent* expected, bool existed, FileResult& result);
+    // Whether the waiting copy open as file stands where relative says, is
+    // no link and has no other name.
+    bool IsOwnStagedFile(HANDLE file, const CString& relative) const;
+    void Record(const CString& destination, const FileContent& content);
     bool IsCancelled() const;
 
     CString m_runningLauncher;

@@ -11,6 +11,16 @@ bool ReadFileContent(const CString& path, FileContent& content) {
     return true;
 }
 
+bool ReadOpenFileContent(HANDLE file, FileContent& content) {
+    LARGE_INTEGER start{};
+    Sha256Digest digest;
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) ||
+        !HashOpenFile(file, digest, content.size))
+        return false;
+    content.sha256 = HexOf(digest);
+    return true;
+}
+
 Arrival JudgeArrival(const CString& path, const FileContent& expected) {
     const CHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));

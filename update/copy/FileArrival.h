@@ -15,6 +15,8 @@ struct FileContent {
 
 // The content of the file at path; false when it cannot be read.
 bool ReadFileContent(const CString& path, FileContent& content);
+// The same of a file open for reading, read from its start.
+bool ReadOpenFileContent(HANDLE file, FileContent& content);
 
 enum class Arrival {
     Whole,

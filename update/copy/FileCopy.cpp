@@ -12,10 +12,12 @@ namespace {
 // Why a copy onto destination is passed over, if it is: paths beyond the
 // platform's limit are not touched at all, nor is anything under a temporary
 // name of the engine, nor the file the walk keeps, by whatever path it is
-// reached.
+// reached; a file named as the launcher's own is never delivered.
 SkipReason ReasonToSkip(const CString& source, const CString& destination, const CopyWalk& walk) {
     if (!FullPathFits(source, kMaxPathBytes) || !FullPathFits(destination, kMaxPathBytes))
         return SkipReason::PathTooLong;
+    if (IsLauncherOwnName(LastPathComponent(source)))
+        return SkipReason::OwnName;
     if (IsCopyTempName(LastPathComponent(destination)))
         return SkipReason::TemporaryName;
     if (!walk.keptFile.IsEmpty() && SameFile(destination, walk.keptFile))

@@ -100,6 +100,11 @@ void CopyTree(const CString& sourceFolder, const CString& targetFolder, const An
         return;
     }
     const CString newFolder = JoinPath(targetFolder, component);
+    // The launcher's own folders (its stage) come from no package.
+    if (IsLauncherOwnName(component)) {
+        Record(walk, CopyStep::Skipped, newFolder, SkipReason::OwnName);
+        return;
+    }
     if (!EnterNewFolder(newFolder, walk))
         return;
 

@@ -52,7 +52,8 @@ bool SameProduct(const CString& left, const CString& right) {
     return left.GetLength() == right.GetLength() && lstrcmpiA(left, right) == 0;
 }
 
-// Why the package as read is not the one signed; empty when it is.
+} // namespace
+
 CString SettingsRefusal(const Package& package, const PackageManifest& manifest,
                         const CString& product) {
     if (!(manifest.versionId == package.settings.versionId))
@@ -80,6 +81,8 @@ CString SettingsRefusal(const Package& package, const PackageManifest& manifest,
                          product;
     return CString();
 }
+
+namespace {
 
 // Why a file the walk would copy may not be copied as it is; empty when it may.
 CString FileRefusal(const CString& source, const CString& updatePath,

@@ -33,6 +33,13 @@ struct PackageCheck {
     std::set<std::string> folders;
 };
 
+// Why the package as read is not the one manifest signs: its id, lists,
+// skipunchanged, rings or rollout differ, a list entry steps out of the
+// folder, or, when product is not empty, it is signed for another product.
+// Empty when it is the one signed. The signature itself is not looked at.
+CString SettingsRefusal(const Package& package, const PackageManifest& manifest,
+                        const CString& product);
+
 // A package as the run read it is checked in two halves, against its
 // signature file and the installed key, product and sequence. The first reads
 // the signature file once and holds it against the installed key, product and

@@ -120,9 +120,7 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
     // What a wait for the program staged is taken by the run; the stage is
     // held meanwhile, so no other launcher writes to it or takes from it.
     StageLock stageLock;
-    StagedCopies staged;
-    staged.folder = TakeStage(launcherFolder, package.settings.versionId, stageLock);
-    staged.target = launcherFolder;
+    const StagedCopies staged = TakeStage(launcherFolder, package.settings.versionId, stageLock);
     const UpdateRunResult run =
         RunAutomatedUpdate(launcherFolder, installed, package,
                            installed.hasPublicKey ? &signedSettings : nullptr, staged, beforeCopy);
@@ -140,8 +138,7 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
     }
     if (verdict.complete) {
         WriteInstalledVersionId(run.installedAfter, packageId);
-        if (stageLock.Held())
-            RemoveStage(StageFolderOf(launcherFolder), stageLock);
+        RemoveStage(stageLock);
     }
 
     result.packageId = packageId;

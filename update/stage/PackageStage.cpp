@@ -5,13 +5,47 @@
 #include "system/FileInfo.h"
 #include "system/ModulePath.h"
 #include "system/PathStrings.h"
-#include "system/RemovePath.h"
-#include "update/copy/DiskActions.h"
 #include "update/package/Package.h"
 #include "update/package/RolloutBucket.h"
 #include "update/package/SignedPackage.h"
 
 #include <windows.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+// The stage's record as the look adds to it: each file staged is written
+// into it as it arrives.
+class StageRecorder : public ArrivalRecord {
+public:
+    StageRecorder(const CString& stageFolder, const StageRecord& record)
+        : m_stageFolder(stageFolder), m_files(StagedFilesOf(stageFolder)) {
+        for (const StagedFileRecord& file : record.files)
+            m_recorded.insert(FoldedPath(file.path).GetString());
+    }
+
+    bool Has(const CString& destination) const override {
+        CString relative;
+        return RelativePath(destination, m_files, relative) &&
+               m_recorded.count(FoldedPath(relative).GetString()) > 0;
+    }
+
+    void Add(const CString& destination, const FileContent& content) override {
+        CString relative;
+        if (RelativePath(destination, m_files, relative) &&
+            AppendStagedFile(m_stageFolder, {relative, content.size, content.sha256}))
+            m_recorded.insert(FoldedPath(relative).GetString());
+    }
+
+private:
+    CString m_stageFolder;
+    CString m_files;
+    std::set<std::string> m_recorded;
+};
+
+} // namespace
 
 StageResult StagePackage(const CString& launcherFolder, CopyProgress& progress) {
     // Read again at each look: another launcher may have applied the package
@@ -45,18 +79,21 @@ StageResult StagePackage(const CString& launcherFolder, CopyProgress& progress) 
     if (!OpenStage(stageFolder, lock))
         return StageResult::Busy;
     const CString& id = package.settings.versionId;
-    if (!(ReadStagedId(stageFolder) == id)) {
-        EmptyStage(stageFolder);
-        if (!OpenStage(stageFolder, lock) || !WriteStagedId(stageFolder, id))
+    StageRecord record = ReadStageRecord(stageFolder);
+    if (!(record.versionId == id)) {
+        if (!EmptyStage(lock) || !StartStageRecord(stageFolder, id))
             return StageResult::Busy;
+        record = StageRecord();
     }
     const CString files = StagedFilesOf(stageFolder);
 
-    // Whole files from an earlier look stay: by size and time, or with a key
-    // by the content signed.
+    // Whole files from an earlier look stay: by size and time and the
+    // record, or with a key by the content signed.
+    StageRecorder recorder(stageFolder, record);
     DiskOptions options;
     options.skipUnchanged = true;
     options.progress = &progress;
+    options.record = &recorder;
     if (checked) {
         CheckSignedWalk(package, PlanPackage(package, files).report, check);
         if (!check.accepted)
@@ -75,24 +112,32 @@ StageResult StagePackage(const CString& launcherFolder, CopyProgress& progress) 
     return report.Failures() == 0 ? StageResult::Complete : StageResult::Partial;
 }
 
-CString TakeStage(const CString& launcherFolder, const CString& packageId, StageLock& lock) {
+StagedCopies TakeStage(const CString& launcherFolder, const CString& packageId, StageLock& lock) {
+    StagedCopies staged;
     const CString stageFolder = StageFolderOf(launcherFolder);
-    const CString bare = WithoutTrailingBackslash(stageFolder);
-    const PathKind kind = KindOf(bare);
-    if (kind == PathKind::Missing)
-        return CString();
-    // The name is the launcher's own: a file by it is no stage.
-    if (kind == PathKind::File) {
-        RemovePath(bare);
-        return CString();
+    switch (lock.Take(stageFolder)) {
+    case StageHold::Held:
+        break;
+    case StageHold::NotOurs:
+        RemoveForeignStage(stageFolder);
+        return staged;
+    case StageHold::Missing:
+    case StageHold::Busy:
+        return staged;
     }
-    if (!lock.Take(stageFolder))
-        return CString();
-    if (packageId.IsEmpty() || !(ReadStagedId(stageFolder) == packageId)) {
-        RemoveStage(stageFolder, lock);
-        return CString();
+    const StageRecord record = ReadStageRecord(stageFolder);
+    if (packageId.IsEmpty() || !(record.versionId == packageId)) {
+        RemoveStage(lock);
+        return staged;
     }
-    return StagedFilesOf(stageFolder);
+    staged.folder = StagedFilesOf(stageFolder);
+    staged.target = AddTrailingBackslash(launcherFolder);
+    staged.finalFolder = JoinWidePath(lock.Folder().finalPath, L"files");
+    staged.volume = lock.Folder().identity.volume;
+    // A later line for a path is the file staged last.
+    for (const StagedFileRecord& file : record.files)
+        staged.recorded[FoldedPath(file.path).GetString()] = {file.size, file.sha256};
+    return staged;
 }
 
 void DropStage(const CString& launcherFolder) {

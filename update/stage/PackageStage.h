@@ -6,6 +6,7 @@
 
 #include "framework/CString.h"
 #include "update/copy/CopyProgress.h"
+#include "update/copy/DiskActions.h"
 #include "update/stage/StageFolder.h"
 
 enum class StageResult {
@@ -24,10 +25,14 @@ enum class StageResult {
 // whether to stop. A stage for an id that is no longer the package's goes.
 StageResult StagePackage(const CString& launcherFolder, CopyProgress& progress);
 
-// The staged files for packageId, with the stage held by lock for the run;
-// empty when there are none to take. A stage for another id is removed.
-CString TakeStage(const CString& launcherFolder, const CString& packageId, StageLock& lock);
+// The staged files for packageId, with the stage held by lock for the run,
+// and what each held when it was staged; none (an empty folder) when there
+// are none to take. A stage for another id is removed; so is something by
+// the stage's name that is no stage of this user's making, where this user
+// may remove it.
+StagedCopies TakeStage(const CString& launcherFolder, const CString& packageId, StageLock& lock);
 
 // Removes a stage that no package due can use: called when the installed id
-// is the package's. One that another launcher holds stays.
+// is the package's. One that another launcher holds stays; so does one this
+// user may not remove.
 void DropStage(const CString& launcherFolder);

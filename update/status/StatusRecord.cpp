@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -18,6 +20,31 @@ const struct {
     {StatusOutcome::Unreachable, "unreachable"}, {StatusOutcome::NotWritable, "not-writable"},
     {StatusOutcome::Waiting, "waiting"},
 };
+
+// The keys whose value a record keeps as it is.
+const struct {
+    const char* name;
+    CString StatusRecord::*field;
+} kTextKeys[] = {
+    {"computer", &StatusRecord::computer},
+    {"user", &StatusRecord::user},
+    {"launcher", &StatusRecord::launcher},
+    {"launcher_version", &StatusRecord::launcherVersion},
+    {"windows", &StatusRecord::windows},
+    {"installed", &StatusRecord::installed},
+    {"package", &StatusRecord::package},
+    {"updatepath", &StatusRecord::updatePath},
+    {"ring", &StatusRecord::ring},
+    {"reason", &StatusRecord::reason},
+    {"last_start", &StatusRecord::lastStart},
+    {"last_change", &StatusRecord::lastChange},
+};
+
+// Whether the bytes from begin to end are name.
+bool Is(const char* begin, const char* end, const char* name) {
+    const size_t length = std::strlen(name);
+    return static_cast<size_t>(end - begin) == length && std::memcmp(begin, name, length) == 0;
+}
 
 CString OneLine(const CString& value) {
     std::string text = value.GetString();
@@ -112,62 +139,51 @@ CString FormatStatusRecord(const StatusRecord& record) {
 
 bool ParseStatusRecord(const CString& content, StatusRecord& record) {
     record = StatusRecord();
-    const std::string text = content.GetString();
+    // Read where it lies, up to a zero byte if there is one: a reader of a
+    // folder of records makes no copy of each, and so leaves no holes in its
+    // heap for the next one to search.
+    const char* const text = content.GetString();
+    const char* const textEnd = text + std::strlen(text);
     bool inSection = false;
     bool sawSection = false;
     bool sawOutcome = false;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
+    for (const char* at = text; at < textEnd;) {
+        const char* newline =
+            static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(textEnd - at)));
+        const char* end = newline != nullptr ? newline : textEnd;
+        const char* const line = at;
         at = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty())
+        if (end > line && end[-1] == '\r')
+            --end;
+        if (end == line)
             continue;
         if (line[0] == '[') {
-            inSection = line == kSection;
+            inSection = Is(line, end, kSection);
             sawSection = sawSection || inSection;
             continue;
         }
-        const size_t equals = line.find('=');
-        if (!inSection || equals == std::string::npos)
+        const char* equals =
+            static_cast<const char*>(std::memchr(line, '=', static_cast<size_t>(end - line)));
+        if (!inSection || equals == nullptr)
             continue;
-        const std::string key = line.substr(0, equals);
-        const CString value = line.substr(equals + 1).c_str();
-        if (key == "computer")
-            record.computer = value;
-        else if (key == "user")
-            record.user = value;
-        else if (key == "launcher")
-            record.launcher = value;
-        else if (key == "launcher_version")
-            record.launcherVersion = value;
-        else if (key == "windows")
-            record.windows = value;
-        else if (key == "installed")
-            record.installed = value;
-        else if (key == "package")
-            record.package = value;
-        else if (key == "updatepath")
-            record.updatePath = value;
-        else if (key == "ring")
-            record.ring = value;
-        else if (key == "outcome")
+        CString value(equals + 1, static_cast<int>(end - equals - 1));
+        bool known = false;
+        for (const auto& key : kTextKeys) {
+            if (Is(line, equals, key.name)) {
+                record.*key.field = std::move(value);
+                known = true;
+                break;
+            }
+        }
+        if (known)
+            continue;
+        if (Is(line, equals, "outcome"))
             sawOutcome = OutcomeNamed(value, record.outcome);
-        else if (key == "reason")
-            record.reason = value;
-        else if (key == "failures")
+        else if (Is(line, equals, "failures"))
             record.failures = std::atoi(value);
-        else if (key == "retries")
+        else if (Is(line, equals, "retries"))
             record.retries = std::atoi(value);
-        else if (key == "last_start")
-            record.lastStart = value;
-        else if (key == "last_change")
-            record.lastChange = value;
-        else if (key == "free_mb")
+        else if (Is(line, equals, "free_mb"))
             record.freeMb = std::strtoull(value, nullptr, 10);
     }
     long long started = 0;
@@ -181,7 +197,20 @@ bool StatusNeedsWrite(const StatusRecord* previous, const StatusRecord& next,
         return true;
     long long started = 0;
     return !ParseIsoTime(previous->lastStart, started) || nowSeconds - started >= kDaySeconds ||
-           started > nowSeconds + kDaySeconds;
+           StartIsAhead(started, nowSeconds);
+}
+
+bool StartIsAhead(long long startSeconds, long long nowSeconds) {
+    return startSeconds > nowSeconds + kDaySeconds;
+}
+
+CString PrintableValue(const CString& value) {
+    std::string text(value.GetString(), static_cast<size_t>(value.GetLength()));
+    for (char& ch : text) {
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            ch = '?';
+    }
+    return CString(text.data(), value.GetLength());
 }
 
 void CarryStatusOver(const StatusRecord* previous, StatusRecord& next) {

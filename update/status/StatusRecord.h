@@ -43,13 +43,23 @@ struct StatusRecord {
 
 // A record is a few hundred bytes; a file larger than this is not one, and
 // is not read.
-const int kStatusRecordLimit = 64 * 1024;
+const int kStatusRecordLimit = 16 * 1024;
 
 // Lines end in CR LF; line breaks inside values become blanks.
 CString FormatStatusRecord(const StatusRecord& record);
 // False when text is not a whole record: no [status] section, no computer,
 // an unknown outcome or a start time that cannot be read.
 bool ParseStatusRecord(const CString& text, StatusRecord& record);
+
+// Whether a start time lies more than a day ahead of now: no PC's clock is
+// that far off, so such a record is not believed about when it was written.
+bool StartIsAhead(long long startSeconds, long long nowSeconds);
+
+// A value of a record as a terminal may show it: every control byte (below
+// 0x20, and 0x7F) becomes '?', so no record moves the cursor, clears a line or
+// sends an escape sequence. No trail byte of a double-byte code page lies in
+// that range, so no character is cut.
+CString PrintableValue(const CString& value);
 
 // A record is written again only when something other than its start time,
 // free space and change time differs, or when the one written is a day old:

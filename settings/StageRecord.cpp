@@ -1,0 +1,109 @@
+#include "settings/StageRecord.h"
+
+#include "settings/SettingsFile.h"
+
+#include <string>
+
+namespace {
+
+constexpr char kSection[] = "[stage]";
+constexpr char kIdKey[] = "verid=";
+constexpr char kFileKey[] = "file=";
+constexpr size_t kSha256Digits = 64;
+constexpr size_t kSizeDigitsLimit = 20;
+
+bool HasControlCharacter(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+bool IsSha256(const std::string& text) {
+    if (text.size() != kSha256Digits)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+bool ParseSize(const std::string& text, unsigned long long& size) {
+    if (text.empty() || text.size() > kSizeDigitsLimit)
+        return false;
+    unsigned long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        const unsigned long long digit = static_cast<unsigned long long>(c - '0');
+        if (value > (~0ULL - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    size = value;
+    return true;
+}
+
+// "<size> <sha256> <path>": the path last, as it may hold blanks.
+bool ParseFileValue(const std::string& value, StagedFileRecord& file) {
+    const size_t sizeEnd = value.find(' ');
+    if (sizeEnd == std::string::npos)
+        return false;
+    const size_t hashEnd = sizeEnd + 1 + kSha256Digits;
+    if (hashEnd >= value.size() || value[hashEnd] != ' ')
+        return false;
+    const std::string hash = value.substr(sizeEnd + 1, kSha256Digits);
+    const std::string path = value.substr(hashEnd + 1);
+    if (!ParseSize(value.substr(0, sizeEnd), file.size) || !IsSha256(hash) || path.empty() ||
+        HasControlCharacter(path))
+        return false;
+    file.sha256 = hash.c_str();
+    file.path = path.c_str();
+    return true;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+} // namespace
+
+CString StageRecordStart(const CString& versionId) {
+    return CString(kSection) + "\r\n" + kIdKey + versionId + "\r\n";
+}
+
+CString StagedFileLine(const StagedFileRecord& file) {
+    const std::string path = file.path.GetString();
+    if (path.empty() || HasControlCharacter(path) || !IsSha256(file.sha256.GetString()))
+        return CString();
+    return CString(kFileKey) + std::to_string(file.size).c_str() + " " + file.sha256 + " " +
+           file.path + "\r\n";
+}
+
+StageRecord ParseStageRecord(const CString& text) {
+    StageRecord record;
+    bool idSeen = false;
+    const std::string all(text.GetString(), static_cast<size_t>(text.GetLength()));
+    size_t start = 0;
+    while (start < all.size()) {
+        const size_t end = all.find('\n', start);
+        // A last line without its end was cut short.
+        if (end == std::string::npos)
+            break;
+        std::string line = all.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        StagedFileRecord file;
+        if (!idSeen && StartsWith(line, kIdKey)) {
+            idSeen = true;
+            const std::string id = line.substr(std::char_traits<char>::length(kIdKey));
+            if (!HasControlCharacter(id))
+                record.versionId = id.substr(0, kVersionIdLimit).c_str();
+        } else if (StartsWith(line, kFileKey) &&
+                   ParseFileValue(line.substr(std::char_traits<char>::length(kFileKey)), file)) {
+            record.files.push_back(file);
+        }
+    }
+    return record;
+}
