@@ -7,6 +7,7 @@
 #include "system/ModulePath.h"
 #include "system/PathStrings.h"
 #include "settings/InstalledSettings.h"
+#include "update/copy/DiskActions.h"
 #include "update/run/UpdateCheck.h"
 #include "update/stage/Prefetcher.h"
 #include "update/status/StatusFile.h"
@@ -24,8 +25,7 @@ struct AroundLaunch {
     CPrefetcher& prefetcher;
 };
 
-void WriteStatus(void* context) {
-    const AroundLaunch& job = *static_cast<const AroundLaunch*>(context);
+void WriteStatus(const AroundLaunch& job) {
     if (job.check.status.IsEmpty())
         return;
     StatusFacts facts;
@@ -37,6 +37,13 @@ void WriteStatus(void* context) {
     facts.reason = job.check.reason;
     facts.retries = job.check.retries;
     WriteStatusRecord(job.launcherFolder, job.check.status, facts);
+}
+
+void AfterStart(void* context) {
+    const AroundLaunch& job = *static_cast<const AroundLaunch*>(context);
+    WriteStatus(job);
+    if (job.check.asideStayed)
+        RemoveHeldAsideLaunchers(job.launcherFolder);
 }
 
 void StartPrefetch(void* context) {
@@ -71,12 +78,13 @@ BOOL CLoaderApp::InitInstance() {
         launcherFolder, ReadInstalledSettings(InstalledSettingsPath(launcherFolder)));
 
     // The status record only once the program runs: a slow or unreachable
-    // status share never delays it. Nor does the package's next update, which
-    // is fetched ahead while the launcher waits anyway.
+    // status share never delays it. Nor does an old launcher that is still
+    // held, nor the package's next update, which is fetched ahead while the
+    // launcher waits anyway.
     CPrefetcher prefetcher(launcherFolder, check.prefetchSeconds);
     AroundLaunch around{launcherFolder, check, prefetcher};
     LaunchHooks hooks;
-    hooks.afterStart = WriteStatus;
+    hooks.afterStart = AfterStart;
     if (check.prefetchSeconds != 0) {
         hooks.waitBegins = StartPrefetch;
         hooks.waitEnded = StopPrefetch;

@@ -54,6 +54,11 @@ TEST(CopyRules, TemporaryNamesAreTheProcessesOwnAndRecognisedInAnyCase) {
          {"~ldrcopy.tmp", "~ldr1a2g.tmp", "~ldr1a2.tmp", "~ldr1a2b0.tmp", "~ldr1a2b.tmp.bak",
           "ldr1a2b.tmp", "~ldr1a2b.tm", "~ldr1a2b.exe", "~ldr1a2b.ol", "", "x"})
         EXPECT_FALSE(IsCopyTempName(other)) << other;
+    // Only a launcher moved aside waits for its process to let go of it.
+    for (const char* aside : {"~ldr1a2b.old", "~LDR00FF.OLD"})
+        EXPECT_TRUE(IsAsideName(aside)) << aside;
+    for (const char* other : {"~ldr1a2b.tmp", "~ldrcopy.old", "x.old", ""})
+        EXPECT_FALSE(IsAsideName(other)) << other;
 }
 
 // "~ldr." begins every name the launcher keeps for itself, in any ASCII case;

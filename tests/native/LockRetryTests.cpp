@@ -31,6 +31,10 @@ TEST(LockRetry, OnlyRefusalsThatPassAreWaitedOut) {
         {LockedStep::Open, 5, true, false},      // the source or folder forbids it
         {LockedStep::Open, 2, false, false},     // gone
         {LockedStep::Replace, 112, true, false}, // disk full
+        {LockedStep::Remove, 32, false, true},
+        {LockedStep::Remove, 5, true, true},   // held open, or a program that still runs
+        {LockedStep::Remove, 5, false, false}, // read-only, or a folder that forbids it
+        {LockedStep::Remove, 2, true, false},  // gone meanwhile
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsBriefLock(c.step, c.error, c.destinationHeld), c.brief)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Usage: check-release.sh REPOSITORY
-# Makes a release as scripts/release does (with the throwaway certificate)
-# and checks it: both archives hold the four files, osslsigncode verify
+# Makes a release as scripts/release does (with the throwaway certificate;
+# from the builds LOADER_RELEASE_BUILDS names, when it is set) and checks it: both archives hold the four files, osslsigncode verify
 # accepts both signed executables of each, their version resources carry the
 # release version, and SHA256SUMS matches the archives.
 set -u

@@ -3,8 +3,11 @@
 // one held for longer fails it as before.
 #include "settings/InstalledSettings.h"
 #include "tests/wine/PackFixture.h"
+#include "update/copy/LockRetry.h"
 #include "update/run/UpdateCheck.h"
 
+#include <cstdlib>
+#include <map>
 #include <string>
 
 namespace {
@@ -110,22 +113,73 @@ TEST_F(BriefLock, AFileHeldForAMomentArrivesInTheSameRun) {
 
 namespace {
 
+// How long a hold lasts once the launcher is seen at the step it holds up:
+// half of the step's patience, so that a launcher which reaches the step late
+// still meets the hold and one that tries at once still outlasts it.
+constexpr DWORD kHoldPastTheStepMs = kLockPatienceMs / 2;
+static_assert(kHoldPastTheStepMs >= 1000, "the hold leaves the launcher a second to reach it");
+
+bool Ended(HANDLE process) {
+    return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+}
+
 // The program an update just replaced, held by a scanner as the launcher
-// starts it: the start waits that out.
+// starts it: the start waits that out. The hold begins before the launcher
+// starts and lasts until well after its run ended (the log is written just
+// before the program's start), and ends well within the start's patience.
 TEST_F(BriefLock, AProgramHeldForAMomentStillStarts) {
-    WriteInstalledSettings(package.Path(), "1");
-    WritePackageSettings("verid=1\r\nfiles=\r\ndirs=");
-    g_heldPath = install / "_prog.exe";
-    g_heldShare = 0;
-    g_holdMs = 500;
-    HoldOnFirstCopy(CString());
-    ASSERT_NE(g_holder, nullptr) << "the program could not be held";
+    MakeTree(package.Path(), {"a.txt"});
+    WritePackageSettings("verid=2\r\nfiles=a.txt\r\ndirs=");
+    ASSERT_TRUE(WriteFileText(install / "options.ini", "[update]\r\nupdatepath=" + package.Path() +
+                                                           "\r\nverid=1\r\nlog=update.log\r\n"));
+    HANDLE held = CreateFileA((install / "_prog.exe").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << "the program could not be held";
     DeleteFileA(record.c_str());
-    EXPECT_EQ(RunLoader("held"), 0u);
+    const HANDLE loader = StartLoader("held");
+    ASSERT_NE(loader, nullptr);
+    const bool ranUpdate =
+        AwaitThat([&] { return FileExists(install / "update.log") || Ended(loader); });
+    Sleep(kHoldPastTheStepMs);
+    EXPECT_FALSE(FileExists(record)) << "the program started while it was held";
+    CloseHandle(held);
+    EXPECT_EQ(FinishLoader(loader), 0u);
+    EXPECT_TRUE(ranUpdate) << "the launcher wrote no log";
+    EXPECT_EQ(InstalledVersionId(), "2") << LogText();
     EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " held");
-    WaitForSingleObject(g_holder, INFINITE);
-    CloseHandle(g_holder);
-    g_holder = nullptr;
+}
+
+// A launcher that waited out a lock says so in the status record it leaves
+// for the publisher. The destination is held from before the start until well
+// after the launcher's copy of it waits beside it to replace it.
+TEST_F(BriefLock, TheStatusRecordCountsTheRetries) {
+    TempFolder records{"loader status"};
+    MakeTree(package.Path(), {"app.dll"});
+    WritePackageSettings("verid=2\r\nfiles=app.dll\r\ndirs=");
+    ASSERT_TRUE(WriteFileText(install / "options.ini",
+                              "[update]\r\nupdatepath=" + package.Path() +
+                                  "\r\nverid=1\r\nlog=update.log\r\nstatus=" + records / "pc.ini" +
+                                  "\r\n"));
+    ASSERT_TRUE(WriteFileText(install / "app.dll", "old app.dll"));
+    HANDLE held = CreateFileA((install / "app.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const HANDLE loader = StartLoader("held");
+    ASSERT_NE(loader, nullptr);
+    const bool copied =
+        AwaitThat([&] { return AnyNamed(install / "~ldr????.tmp") || Ended(loader); });
+    Sleep(kHoldPastTheStepMs);
+    EXPECT_EQ(ReadFileText(install / "app.dll"), "old app.dll") << "a held file was replaced";
+    CloseHandle(held);
+    EXPECT_EQ(FinishLoader(loader), 0u);
+    EXPECT_TRUE(copied) << "no copy was seen waiting beside app.dll";
+
+    std::map<std::string, std::string> status = ReadRecord(records / "pc.ini");
+    EXPECT_EQ(status["outcome"], "updated") << LogText();
+    EXPECT_EQ(status["installed"], "2");
+    EXPECT_GT(std::atoi(status["retries"].c_str()), 0) << "retries=" << status["retries"] << "\n"
+                                                       << LogText();
+    EXPECT_EQ(ReadFileText(install / "app.dll"), "app.dll");
 }
 
 } // namespace

@@ -93,7 +93,20 @@ TEST_F(LaunchEndToEnd, EmptyTextOrTheTokenStartThroughTheShellWithoutWaiting) {
         SCOPED_TRACE(c.arguments);
         DeleteFileA(record.c_str());
         TellProbe(1500, 7);
-        EXPECT_EQ(RunLoader(c.arguments, SW_SHOWMAXIMIZED), 0u);
+        HANDLE loader = StartLoader(c.arguments, SW_SHOWMAXIMIZED);
+        ASSERT_NE(loader, nullptr);
+        // The launcher idles only while it waits, and a shell start has no
+        // wait: its class, seen through this test's own handle to it, stays
+        // normal while it runs and as it ended.
+        DWORD lowest = NORMAL_PRIORITY_CLASS;
+        bool ended = false;
+        for (int looks = 0; !ended && looks < 60000; ++looks) {
+            ended = WaitForSingleObject(loader, 1) != WAIT_TIMEOUT;
+            if (GetPriorityClass(loader) == IDLE_PRIORITY_CLASS)
+                lowest = IDLE_PRIORITY_CLASS;
+        }
+        EXPECT_EQ(lowest, static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+        EXPECT_EQ(FinishLoader(loader), 0u);
         EXPECT_EQ(Record().count("ended"), 0u) << "the launcher waited for a shell start";
 
         ASSERT_TRUE(AwaitRecord("ended"));
@@ -101,7 +114,6 @@ TEST_F(LaunchEndToEnd, EmptyTextOrTheTokenStartThroughTheShellWithoutWaiting) {
         EXPECT_EQ(values["commandline"], QuotedProgram() + c.parameters);
         EXPECT_EQ(values["showwindow"], std::to_string(SW_SHOWNORMAL));
         EXPECT_EQ(values["priority"], std::to_string(NORMAL_PRIORITY_CLASS));
-        EXPECT_NE(values["parentpriority"], std::to_string(IDLE_PRIORITY_CLASS));
     }
 }
 

@@ -480,11 +480,12 @@ TEST_F(PackTool, PlanReadsTheInstallAsItsLauncherDoes) {
 }
 
 // Launchers update from one folder while packages are published there, one
-// after another, each publish started together with a run of every launcher,
-// which copies the package that is there as it starts. Publishes overlap runs
-// that are copying (some runs see the package change under them and record
-// nothing), yet every run ends with one package whole, never a mix of two,
-// and once publishing stops all end with the last one, recorded.
+// after another, each publish made current while every launcher copies the
+// package that was there as it started. Publishes overlap runs that are
+// copying (some runs see the package change under them and record nothing,
+// and nothing else keeps a run from being recorded), yet every run ends with
+// one package whole, never a mix of two, and once publishing stops all end
+// with the last one, recorded.
 TEST_F(PackTool, PublishingWhileLaunchersUpdateGivesNoMix) {
     TempFolder sources("loader sources");
     const std::vector<std::string> names = {"a.bin",       "b.bin",       "c.bin",
@@ -505,7 +506,7 @@ TEST_F(PackTool, PublishingWhileLaunchersUpdateGivesNoMix) {
     const auto publish = [&](int k) {
         return "\"" + BuildFolder() + "loader-pack.exe\" publish " +
                Quoted(sources / versions[k % 2]) + " " + Quoted(package.Path()) + " --verid v" +
-               std::to_string(k) + " --keep " + std::to_string(kPublishes + 1);
+               std::to_string(k) + " --keep " + std::to_string(kPublishes + 1) + " --wait 300";
     };
     ASSERT_EQ(RunWithOutput(publish(0), elsewhere / "first publish.txt"), 0u);
 
@@ -531,36 +532,76 @@ TEST_F(PackTool, PublishingWhileLaunchersUpdateGivesNoMix) {
                                  (*installs[i] / "options.ini").c_str());
         return std::string(id);
     };
+    // Each launcher's status record, outside its install: why a run recorded nothing.
+    const auto statusOf = [&](size_t i) {
+        return elsewhere / ("status " + std::to_string(i) + ".ini");
+    };
     // An installed id no package has: the run copies whatever is published.
     const auto startLauncher = [&](size_t i) {
-        WriteFileText(*installs[i] / "options.ini",
-                      "[update]\r\nupdatepath=" + package.Path() + "\r\nverid=0\r\n");
+        WriteFileText(*installs[i] / "options.ini", "[update]\r\nupdatepath=" + package.Path() +
+                                                        "\r\nverid=0\r\nstatus=" + statusOf(i) +
+                                                        "\r\n");
         return StartProgram("\"" + (*installs[i] / "loader.exe") + "\" x", elsewhere.Path());
     };
-
     const auto publishOutput = [&](int k) {
         return elsewhere / ("publish " + std::to_string(k) + ".txt");
     };
+    // A run is short: a launcher reads the package's id, shows its box, copies
+    // and reads the id again, all in about a second, and the box stands for
+    // most of it. So each publish waits at the update folder's lock, which the
+    // test holds until a box is seen: launchers then are in their runs, others
+    // about to start theirs, as the publish copies and makes its package
+    // current.
     int runs = 0;
     int changedUnderRun = 0;
     for (int k = 1; k <= kPublishes; ++k) {
         SCOPED_TRACE("publish " + std::to_string(k));
+        HANDLE lock = CreateFileA((package / "loader-pack.lock").c_str(),
+                                  GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        HANDLE publisher = StartWithOutput(publish(k), publishOutput(k));
+        ASSERT_NE(publisher, nullptr);
+        EXPECT_TRUE(AwaitThat(
+            [&] {
+                return ReadFileText(publishOutput(k)).find("loader-pack: waiting") !=
+                           std::string::npos ||
+                       WaitForSingleObject(publisher, 0) == WAIT_OBJECT_0;
+            },
+            120000))
+            << ReadFileText(publishOutput(k));
         // Started together: each launcher reads the package's id, shows its
-        // box and copies while the publisher copies the next package.
+        // box and copies.
         std::vector<HANDLE> launchers;
         for (size_t i = 0; i < kLaunchers; ++i) {
+            DeleteFileA(statusOf(i).c_str());
             launchers.push_back(startLauncher(i));
             ASSERT_NE(launchers.back(), nullptr);
         }
-        HANDLE publisher = StartWithOutput(publish(k), publishOutput(k));
-        ASSERT_NE(publisher, nullptr);
+        // The publish goes on once a launcher is seen in its run (or all are done).
+        const bool running = AwaitThat([&] {
+            if (FindWindowA(nullptr, "Automated update") != nullptr)
+                return true;
+            for (HANDLE launcher : launchers)
+                if (WaitForSingleObject(launcher, 0) == WAIT_TIMEOUT)
+                    return false;
+            return true;
+        });
+        EXPECT_TRUE(running) << "no launcher was seen in its run";
+        CloseHandle(lock);
         for (size_t i = 0; i < kLaunchers; ++i) {
             EXPECT_EQ(FinishProcess(launchers[i], 120000), 0u);
             ++runs;
             const Tree now = content(i);
             EXPECT_TRUE(now == trees[0] || now == trees[1]) << "launcher " << i << " holds a mix";
-            if (recordedId(i) == "0")
+            if (recordedId(i) != "0")
+                continue;
+            // Only the package changing under it may keep a run from being recorded.
+            const std::string reason = ReadRecord(statusOf(i))["reason"];
+            if (reason.rfind("the package changed during the run", 0) == 0)
                 ++changedUnderRun;
+            else
+                ADD_FAILURE() << "launcher " << i << " recorded nothing: " << reason;
         }
         EXPECT_EQ(FinishProcess(publisher, 120000), 0u) << ReadFileText(publishOutput(k));
     }

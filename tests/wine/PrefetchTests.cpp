@@ -457,9 +457,15 @@ TEST_F(Prefetch, DoctorTellsWhatIsStaged) {
 
 // Only what a run here would apply is staged.
 TEST_F(Prefetch, NothingIsStagedThatTheRunWouldNotApply) {
+    TempFolder keys{"loader keys"};
+    const PackRun key = Pack("keygen " + Quoted(keys / "publisher.key"));
+    ASSERT_EQ(key.exitCode, 0u) << key.output;
+    // A key that could verify a signature, so that only the signature missing refuses.
+    const std::string publicKey = key.output.substr(0, key.output.find_first_of("\r\n"));
+    ASSERT_EQ(publicKey.size(), 88u) << key.output;
     const struct {
         const char* name;
-        const char* installedMore;
+        std::string installedMore;
         const char* packageVerid;
         const char* packageMore;
         StageResult result;
@@ -468,7 +474,8 @@ TEST_F(Prefetch, NothingIsStagedThatTheRunWouldNotApply) {
         {"outside the package's rings", "ring=sales\r\n", "2", "rings=pilot\r\n",
          StageResult::NotAdmitted},
         {"a rollout of none", "", "2", "rollout=0\r\n", StageResult::NotAdmitted},
-        {"a key but no signature", "publickey=AAAA\r\n", "2", "", StageResult::Refused},
+        {"a key but no signature", "publickey=" + publicKey + "\r\n", "2", "",
+         StageResult::Refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

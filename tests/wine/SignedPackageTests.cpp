@@ -4,6 +4,7 @@
 #include "crypto/Ecdsa.h"
 #include "settings/InstalledSettings.h"
 #include "system/ErrorText.h"
+#include "system/FileIdentity.h"
 #include "tests/wine/PackFixture.h"
 #include "update/copy/FileArrival.h"
 #include "update/package/PackageManifest.h"
@@ -811,9 +812,17 @@ TEST_F(SignedPackage, PublishWritesOnlyWhatItChecked) {
              EXPECT_NE(ReadFileText(package / "package.sig").find(" |skipunchanged=1\r\n"),
                        std::string::npos);
              InstallWithKey();
-             ASSERT_TRUE(WriteFileText(install / "readme.txt", "readme.txt"));
-             ASSERT_TRUE(MakeFileOld(install / "readme.txt"));
+             const std::string kept = install / "readme.txt";
+             ASSERT_TRUE(WriteFileText(kept, "readme.txt"));
+             ASSERT_TRUE(MakeFileOld(kept));
+             const unsigned long long written = LastWriteTime(kept);
+             FileIdentity before;
+             ASSERT_TRUE(ReadFileIdentity(kept.c_str(), before));
              RunLoader("skip");
+             // Neither written again in place nor replaced by a copy.
+             EXPECT_EQ(LastWriteTime(kept), written);
+             FileIdentity after;
+             EXPECT_TRUE(ReadFileIdentity(kept.c_str(), after) && after == before);
              EXPECT_EQ(InstalledVersionId(), "2");
              EXPECT_EQ(LastOutcome(), "outcome:     recorded 2");
              EXPECT_NE(ReadFileText(install / "update.log")
@@ -880,10 +889,11 @@ TEST_F(SignedPackage, PublishWritesOnlyWhatItChecked) {
     }
 }
 
-// Two publishes started at once on one update folder run one after the
-// other: the share ends with one package, named alike by options.ini and
-// package.sig, every version folder on it named by the history, and a
-// launcher that checks signatures applies it.
+// Two publishes started at once on one update folder, both waiting for its
+// lock, run one after the other once it is free: the share ends with one
+// package, named alike by options.ini and package.sig, every version folder
+// on it named by the history, and a launcher that checks signatures applies
+// it.
 TEST_F(SignedPackage, TwoPublishesAtOnceLeaveOnePackage) {
     const char* const ids[] = {"a", "b"};
     std::vector<std::unique_ptr<TempFolder>> releases;
@@ -896,18 +906,43 @@ TEST_F(SignedPackage, TwoPublishesAtOnceLeaveOnePackage) {
                                      4 << 20, 10 * r + i));
     }
     ASSERT_EQ(Publish("publisher", "0").exitCode, 0u);
+    // Held by the test, as by a third publish, until both are seen waiting
+    // for it: they meet at the lock whatever the machine's pace.
+    HANDLE held = CreateFileA((package / "loader-pack.lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                              0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const auto withoutLock = [&] {
+        Tree share = Snapshot(package.Path());
+        share.erase("loader-pack.lock");
+        return share;
+    };
+    const Tree before = withoutLock();
+    const auto output = [&](unsigned r) {
+        return ReadFileText(elsewhere / ("publisher " + std::to_string(r) + ".txt"));
+    };
     std::vector<HANDLE> publishers;
     for (unsigned r = 0; r < 2; ++r) {
         publishers.push_back(StartWithOutput(
             "\"" + BuildFolder() + "loader-pack.exe\" publish " + Quoted(releases[r]->Path()) +
-                " " + Quoted(package.Path()) + " --verid " + ids[r] + " --keep 1 --key " +
-                Quoted(keys / "publisher.key"),
+                " " + Quoted(package.Path()) + " --verid " + ids[r] +
+                " --keep 1 --wait 120 --key " + Quoted(keys / "publisher.key"),
             elsewhere / ("publisher " + std::to_string(r) + ".txt")));
         ASSERT_NE(publishers.back(), nullptr);
     }
+    const std::string waiting = "loader-pack: waiting up to 120 s for the lock " +
+                                package / "loader-pack.lock: another publish";
+    const bool bothWaiting = AwaitThat(
+        [&] {
+            return output(0).find(waiting) != std::string::npos &&
+                   output(1).find(waiting) != std::string::npos;
+        },
+        100000);
+    EXPECT_TRUE(bothWaiting) << output(0) << "\n" << output(1);
+    EXPECT_EQ(withoutLock(), before) << "a publish wrote while another held the lock";
+    CloseHandle(held);
     for (unsigned r = 0; r < 2; ++r)
-        EXPECT_EQ(FinishProcess(publishers[r], 120000), 0u)
-            << ReadFileText(elsewhere / ("publisher " + std::to_string(r) + ".txt"));
+        EXPECT_EQ(FinishProcess(publishers[r], 120000), 0u) << output(r);
 
     char verid[64] = "";
     GetPrivateProfileStringA("update", "verid", "", verid, sizeof(verid),

@@ -151,3 +151,12 @@ Tree Snapshot(const std::string& folder) {
     AddSnapshot(folder, "", entries);
     return entries;
 }
+
+bool AnyNamed(const std::string& pattern) {
+    WIN32_FIND_DATAA data;
+    const HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(find);
+    return true;
+}

@@ -117,6 +117,15 @@ bool RemoveUnixLink(const std::string& link) {
     return RunUnix("/bin/rm", link, "", [&] { return !IsLinkPath(link); });
 }
 
+bool AwaitThat(const std::function<bool()>& done, DWORD timeoutMs) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 10) {
+        if (done())
+            return true;
+        Sleep(10);
+    }
+    return done();
+}
+
 namespace {
 
 std::string WithoutTrailingBackslash(const std::string& path) {

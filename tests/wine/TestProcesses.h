@@ -23,6 +23,9 @@ HANDLE StartWithOutput(const std::string& commandLine, const std::string& output
 DWORD RunWithOutput(const std::string& commandLine, const std::string& outputFile,
                     DWORD timeoutMs = 120000);
 
+// Looks every 10 ms until done() holds; false once timeoutMs passed without.
+bool AwaitThat(const std::function<bool()>& done, DWORD timeoutMs = 60000);
+
 // Whether windows can be shown: a display names where.
 bool HaveDisplay();
 

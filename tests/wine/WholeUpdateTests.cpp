@@ -12,15 +12,6 @@ namespace {
 
 const char kArguments[] = "whole \"update\"";
 
-bool AnyNamed(const std::string& pattern) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(find);
-    return true;
-}
-
 class WholeUpdate : public UpdateFixture {
 protected:
     WholeUpdate() = default;
@@ -228,6 +219,8 @@ protected:
 
 TEST_F(SelfUpdate, TheLauncherReplacesItsOwnFileAndTheOldOneGoesAtTheNextStart) {
     const std::string oldLauncher = ReadFileText(install / "MyApp.exe");
+    // Unread, it would compare equal to any file that cannot be read either.
+    ASSERT_GT(oldLauncher.size(), 4096u) << "the installed launcher was not read";
     // A launcher that runs as the old one does, told apart by its last bytes.
     const std::string newLauncher = oldLauncher + "newer launcher";
     ASSERT_TRUE(WriteFileText(package / "MyApp.exe", newLauncher));
@@ -258,6 +251,76 @@ TEST_F(SelfUpdate, TheLauncherReplacesItsOwnFileAndTheOldOneGoesAtTheNextStart) 
     }
     EXPECT_EQ(Installed(), (Tree{{"a.txt", "a.txt"}}));
     EXPECT_TRUE(ReadFileText(install / "MyApp.exe") == newLauncher);
+}
+
+// An old launcher's file that is still held as the next start begins (its
+// process about to end, a scanner looking at it) goes in that start once it
+// is let go of, and its program is not kept waiting meanwhile: the first try
+// comes before the program's start, the tries that wait come after it (the
+// status record is written in between). One held throughout stays for a
+// later start.
+TEST_F(SelfUpdate, AnOldLauncherHeldForAMomentGoesInTheSameStart) {
+    TempFolder records{"loader status"};
+    const std::string status = records / "pc.ini";
+    WritePackageSettings("verid=1\r\nfiles=\r\ndirs=");
+    WriteInstalledSettings(package.Path(), "1");
+    ASSERT_TRUE(WritePrivateProfileStringA("update", "status", status.c_str(),
+                                           (install / "options.ini").c_str()));
+    const std::string aside = install / "~ldrbeef.old";
+    enum class Holder { OpenFile, RunningProgram };
+    const struct {
+        const char* name;
+        Holder holder;
+        bool letGo; // once the program has started
+    } cases[] = {
+        {"held open by another program", Holder::OpenFile, true},
+        {"the old launcher's process, which ends", Holder::RunningProgram, true},
+        {"held open throughout the start", Holder::OpenFile, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.holder == Holder::OpenFile) {
+            ASSERT_TRUE(WriteFileText(aside, "an old launcher"));
+            held = CreateFileA(aside.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        } else {
+            // Moved aside while it runs, as a launcher replacing itself is.
+            const std::string running = install / "old launcher.exe";
+            ASSERT_TRUE(CopyFileA((BuildFolder() + "probe.exe").c_str(), running.c_str(), FALSE));
+            SetEnvironmentVariableA("LOADER_PROBE_RECORD", (elsewhere / "old record.txt").c_str());
+            SetEnvironmentVariableA("LOADER_PROBE_SLEEP_MS", "600000");
+            held = StartProgram("\"" + running + "\"", elsewhere.Path());
+            SetEnvironmentVariableA("LOADER_PROBE_SLEEP_MS", nullptr);
+            SetEnvironmentVariableA("LOADER_PROBE_RECORD", record.c_str());
+            ASSERT_NE(held, nullptr);
+            ASSERT_TRUE(MoveFileA(running.c_str(), aside.c_str())) << GetLastError();
+            EXPECT_FALSE(DeleteFileA(aside.c_str())) << "a running program's file was removed";
+        }
+        DeleteFileA(status.c_str());
+        DeleteFileA(record.c_str());
+        const HANDLE loader = StartLoader(kArguments);
+        ASSERT_NE(loader, nullptr);
+        const bool started = AwaitThat(
+            [&] { return FileExists(status) || WaitForSingleObject(loader, 0) == WAIT_OBJECT_0; });
+        EXPECT_TRUE(FileExists(aside)) << "removed while held";
+        const auto letGo = [&] {
+            if (c.holder == Holder::RunningProgram) {
+                TerminateProcess(held, 0);
+                WaitForSingleObject(held, 10000);
+            }
+            CloseHandle(held);
+        };
+        if (c.letGo)
+            letGo();
+        EXPECT_EQ(FinishLoader(loader), 0u);
+        if (!c.letGo)
+            letGo();
+        EXPECT_TRUE(started) << "the launcher wrote no status record";
+        EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " " + kArguments);
+        EXPECT_EQ(FileExists(aside), !c.letGo);
+        DeleteFileA(aside.c_str());
+    }
 }
 
 // An administrator switches the log on for a whole fleet with a package that

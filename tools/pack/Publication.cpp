@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@ namespace {
 
 // The highest sequence a sequence may be: 18 digits.
 const unsigned long long kLastSequence = 999999999999999999ULL;
+
+// On stderr, so that it never mixes with the JSON of --json: a publisher
+// who started a publish sees why nothing happens yet.
+void TellWaiting(const CString& lockPath, unsigned waitSeconds) {
+    std::fprintf(stderr,
+                 "loader-pack: waiting up to %u s for the lock %s: another publish to "
+                 "this update folder holds it\n",
+                 waitSeconds, lockPath.GetString());
+    std::fflush(stderr);
+}
 
 // The highest sequence of the kept signatures of update that verify with
 // publicKey; which file carries it goes to path.
@@ -47,7 +58,7 @@ unsigned long long HighestKept(const CString& update, const Bytes& publicKey, CS
 Failure BeginPublication(PublishLock& lock, const CString& update, int waitSeconds,
                          const PublisherKey* key, Beginning& begun) {
     unsigned long error = 0;
-    if (!lock.Take(update, static_cast<unsigned>(waitSeconds), error))
+    if (!lock.Take(update, static_cast<unsigned>(waitSeconds), error, TellWaiting))
         return {1,
                 "the lock " + update + kLockName + " was not taken in " +
                     std::to_string(waitSeconds).c_str() +

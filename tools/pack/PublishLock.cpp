@@ -6,7 +6,8 @@
 
 const char kLockName[] = "loader-pack.lock";
 
-bool PublishLock::Take(const CString& updateFolder, unsigned waitSeconds, unsigned long& error) {
+bool PublishLock::Take(const CString& updateFolder, unsigned waitSeconds, unsigned long& error,
+                       LockWaitNotice waiting) {
     const CString path = updateFolder + kLockName;
     const uint32_t start = GetTickCount();
     for (;;) {
@@ -24,6 +25,10 @@ bool PublishLock::Take(const CString& updateFolder, unsigned waitSeconds, unsign
             (error == ERROR_ACCESS_DENIED && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES);
         if (!held || TickDeadlinePassed(start, GetTickCount(), waitSeconds * 1000u))
             return false;
+        if (waiting != nullptr) {
+            waiting(path, waitSeconds);
+            waiting = nullptr;
+        }
         Sleep(200);
     }
 }

@@ -102,6 +102,10 @@ bool IsCopyTempName(const CString& name) {
     return HasSuffix(name, ".tmp") || HasSuffix(name, ".old");
 }
 
+bool IsAsideName(const CString& name) {
+    return IsCopyTempName(name) && HasSuffix(name, ".old");
+}
+
 bool IsLauncherOwnName(const CString& name) {
     const char* prefix = "~ldr.";
     if (name.GetLength() < 5)

@@ -36,6 +36,8 @@ bool HasRelativeStep(const CString& entry);
 // system does, is a temporary copy or a launcher moved aside, of this or any
 // other launcher.
 bool IsCopyTempName(const CString& name);
+// Of those, a launcher moved aside.
+bool IsAsideName(const CString& name);
 
 // Names beginning with "~ldr." (without regard to ASCII case) are the
 // launcher's own, beside the program (its stage folder, among others): no

@@ -16,13 +16,14 @@ namespace {
 // Removes a temporary file (or a staged one that is not taken), including one
 // left behind by a run that was stopped midway. Only temporary names are ever deleted; one that
 // another launcher is still writing, or a moved-aside launcher still running, is in use and stays.
-void RemoveTempCopy(const CString& temp) {
+// False, with the system's reason as the last error, when it stays.
+bool RemoveTempCopy(const CString& temp) {
     const DWORD attributes = GetFileAttributesA(temp);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return;
+        return true;
     if (attributes & FILE_ATTRIBUTE_READONLY)
         SetFileAttributesA(temp, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-    DeleteFileA(temp);
+    return DeleteFileA(temp) != FALSE;
 }
 
 DWORD CALLBACK TellProgress(LARGE_INTEGER, LARGE_INTEGER copied, LARGE_INTEGER, LARGE_INTEGER,
@@ -64,18 +65,51 @@ bool IsTaken(DWORD error) {
 
 } // namespace
 
-void RemoveLeftovers(const CString& folder) {
+bool RemoveLeftovers(const CString& folder) {
     const CString pattern = JoinPath(folder, kCopyTempPattern);
     if (!FullPathFits(pattern, kMaxPathBytes))
-        return;
+        return false;
     CFileFind finder;
     if (!finder.FindFile(pattern))
-        return;
+        return false;
+    bool asideStayed = false;
     for (bool more = true; more;) {
         more = finder.FindNextFile() != FALSE;
         const CString name = finder.GetFileName();
-        if (IsCopyTempName(name))
-            RemoveTempCopy(JoinPath(folder, name));
+        if (IsCopyTempName(name) && !RemoveTempCopy(JoinPath(folder, name)))
+            asideStayed = asideStayed || IsAsideName(name);
+    }
+    return asideStayed;
+}
+
+void RemoveHeldAsideLaunchers(const CString& folder) {
+    const CString pattern = JoinPath(folder, kCopyTempPattern);
+    if (!FullPathFits(pattern, kMaxPathBytes))
+        return;
+    const CString own = AsideNameFor(GetCurrentProcessId());
+    LockBackoff backoff;
+    for (;;) {
+        bool held = false;
+        CFileFind finder;
+        for (bool more = finder.FindFile(pattern) != FALSE; more;) {
+            more = finder.FindNextFile() != FALSE;
+            const CString name = finder.GetFileName();
+            if (!IsAsideName(name) || SamePath(name, own))
+                continue;
+            const CString path = JoinPath(folder, name);
+            if (RemoveTempCopy(path))
+                continue;
+            const DWORD error = GetLastError();
+            const DWORD attributes = GetFileAttributesA(path);
+            held = held || IsBriefLock(LockedStep::Remove, error,
+                                       attributes != INVALID_FILE_ATTRIBUTES &&
+                                           !(attributes &
+                                             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)));
+        }
+        const unsigned long wait = held ? backoff.NextWaitMs() : 0;
+        if (wait == 0)
+            return;
+        Sleep(wait);
     }
 }
 

@@ -135,8 +135,16 @@ private:
 };
 
 // Removes what stopped runs and replaced launchers left in folder: files
-// under the engine's temporary names. One still in use stays.
-void RemoveLeftovers(const CString& folder);
+// under the engine's temporary names. One still in use stays; true when a
+// launcher moved aside is among those that stayed.
+bool RemoveLeftovers(const CString& folder);
+
+// Removes the launchers moved aside in folder (but this launcher's own) that
+// stayed, waiting out a brief lock on each as a copy does: an old launcher's
+// process may hold its file for a moment as it ends, and one that still runs
+// (its program still open) keeps it. Called once the program has started,
+// so that neither delays it.
+void RemoveHeldAsideLaunchers(const CString& folder);
 
 // Whether this user can create a file in folder: one is made under this
 // launcher's temporary name and goes again at once. error gets the system's

@@ -10,10 +10,10 @@ constexpr unsigned long kLongestWaitMs = 500;
 
 } // namespace
 
-bool IsBriefLock(LockedStep step, unsigned long error, bool destinationHeld) {
+bool IsBriefLock(LockedStep step, unsigned long error, bool fileHeld) {
     if (error == kSharingViolation || error == kLockViolation)
         return true;
-    return step == LockedStep::Replace && error == kAccessDenied && destinationHeld;
+    return step != LockedStep::Open && error == kAccessDenied && fileHeld;
 }
 
 unsigned long LockBackoff::NextWaitMs() {

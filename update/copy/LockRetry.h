@@ -5,14 +5,15 @@
 // at most 3 seconds per file, before the refusal counts as a failure.
 
 // Whether a step refused with the system's error may succeed a moment later.
-// Replacing a file that another program holds open is refused as access
-// denied; that counts only for a destination that exists and is not
-// read-only (a read-only file or a folder that forbids it stays refused).
+// Replacing or removing a file that another program holds open (or runs) is
+// refused as access denied; that counts only for a file that exists and is
+// not read-only (a read-only file or a folder that forbids it stays refused).
 enum class LockedStep {
     Open,    // opening the source, or creating the temporary copy
     Replace, // moving the copy over the destination
+    Remove,  // removing a file a run or a replaced launcher left
 };
-bool IsBriefLock(LockedStep step, unsigned long error, bool destinationHeld);
+bool IsBriefLock(LockedStep step, unsigned long error, bool fileHeld);
 
 // The waits of one file's retries.
 class LockBackoff {

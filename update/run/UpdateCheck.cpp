@@ -48,9 +48,8 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
                                  CopyHook beforeCopy) {
     // A launcher that an earlier update moved aside goes once it no longer
     // runs, as do copies of a run that was cut short.
-    RemoveLeftovers(launcherFolder);
-
     UpdateCheckResult result;
+    result.asideStayed = RemoveLeftovers(launcherFolder);
     result.installedId = installed.versionId;
     result.updatePath = installed.updatePath;
     result.ring = installed.ring;

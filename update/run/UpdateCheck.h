@@ -17,6 +17,9 @@ struct UpdateCheckResult {
     CString ring;                      // the PC's ring, as installed
     CString status;                    // the "status" setting as this start leaves it
     unsigned long prefetchSeconds = 0; // the "prefetch" setting as this start leaves it
+    // A launcher an earlier update moved aside could not be removed yet: its
+    // removal is tried again once the program has started.
+    bool asideStayed = false;
 };
 
 // Applies a pending update from the update folder that installed names into
