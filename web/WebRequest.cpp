@@ -220,7 +220,15 @@ bool ReadOnThread(Shared& s, HINTERNET request) {
     s.bytes = 0;
     if (s.Abandoned())
         return false;
-    return Winhttp()->ReadData(request, s.buffer, kChunkBytes, &s.bytes) != FALSE ||
+    // Waits for what has arrived and reads no more than that: a read for a
+    // whole buffer may wait until the buffer is full.
+    DWORD available = 0;
+    if (!Winhttp()->QueryDataAvailable(request, &available))
+        return s.Fail("WinHttpQueryDataAvailable");
+    if (available == 0 || s.Abandoned())
+        return true;
+    return Winhttp()->ReadData(request, s.buffer, available < kChunkBytes ? available : kChunkBytes,
+                               &s.bytes) != FALSE ||
            s.Fail("WinHttpReadData");
 }
 
