@@ -4,9 +4,10 @@
 // handshakes the system completes all the same), and a port on which
 // nothing listens. Prints median milliseconds over a few rounds.
 // Usage: web_bench [ROUNDS]
-#include "web/WebRequest.h"
-
+// Winsock's header goes before any that brings windows.h.
 #include <winsock2.h>
+
+#include "web/WebRequest.h"
 
 #include <algorithm>
 #include <cstdio>
