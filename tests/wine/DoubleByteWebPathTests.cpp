@@ -32,8 +32,9 @@ TEST(DoubleByteWebPath, ANameIsConvertedWholeBeforeItsSegmentsAreEncoded) {
         ASSERT_NE(ansi, "");
         std::string path;
         EXPECT_EQ(PackageWebPath(address, ansi.c_str(), path, reason), c.path != nullptr) << reason;
-        if (c.path != nullptr)
+        if (c.path != nullptr) {
             EXPECT_EQ(path, c.path);
+        }
     }
     std::string path;
     EXPECT_FALSE(PackageWebPath(address, "ok\\\x83", path, reason)) << "a lead byte at the end";
