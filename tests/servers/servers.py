@@ -139,7 +139,7 @@ class FaultServer:
     /html            an HTML page with 200, as a server that answers every
                      path with its home page does
     /to-http         302 to an http:// address
-    /hold            accepts and never answers
+    /hold, /hold/... accepts and never answers
     /changing        new content and ETag at every request; honours Range
                      and If-Range as a static server does"""
 
@@ -217,7 +217,7 @@ class FaultServer:
             self.answer(connection, "302 Found",
                         [("Location", "http://%s:%d/html" % (HOST, self.port)),
                          ("Content-Length", "0")])
-        elif path == "/hold":
+        elif path == "/hold" or path.startswith("/hold/"):
             self.hold(connection)
         elif path == "/changing":
             self.changing(connection, headers)

@@ -301,8 +301,12 @@ TEST_F(WebRequest, ACertificateTheSystemDoesNotTrustIsRefused) {
     ASSERT_NE(servers.nginxTls, 0);
     Serve("small.txt", "secret");
     std::string content;
+    // The handshake is slow under Wine on a loaded machine; the bound is not
+    // what this test is about.
+    WebRequestOptions options;
+    options.answerBoundMs = 30000;
     const WebResult result =
-        ReadWebFile(session, Address(true, servers.nginxTls), "/small.txt", 1000, {}, content);
+        ReadWebFile(session, Address(true, servers.nginxTls), "/small.txt", 1000, options, content);
     EXPECT_EQ(result.failure, WebFailure::RefusedCertificate) << WebResultLine(result);
     EXPECT_EQ(content, "");
 }

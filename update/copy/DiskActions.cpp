@@ -292,8 +292,12 @@ FileResult DiskActions::CopyChecked(const CString& source, const CString& destin
                                     bool existed) {
     FileContent expected;
     if (!m_options.verifier->Expected(source, expected))
-        return Failed(CopyFailure::NotAsSigned);
-    if (m_options.skipUnchanged && existed && JudgeArrival(destination, expected) == Arrival::Whole)
+        return Failed(m_options.verifier->Mismatch());
+    const Arrival installed = !m_options.skipUnchanged || !existed ? Arrival::Missing
+                              : m_options.judged != nullptr
+                                  ? m_options.judged->Judge(destination, expected)
+                                  : JudgeArrival(destination, expected);
+    if (installed == Arrival::Whole)
         return {CopyStep::FileUnchanged, CopyFailure::None, 0};
     const DWORD attributes = GetFileAttributesA(destination);
     if (existed && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
@@ -315,23 +319,27 @@ FileResult DiskActions::CopyChecked(const CString& source, const CString& destin
             m_options.progress->FileEnded();
         return staged;
     }
+    ContentFeed& feed = m_options.feed != nullptr ? *m_options.feed : DiskFeed();
     if (m_options.beforeCopy != nullptr)
         m_options.beforeCopy(source);
-    CheckedCopy copy = CopyExpectedContent(source, temp, expected, m_options.progress);
+    CheckedCopy copy = CopyExpectedContent(feed, source, temp, expected, m_options.progress);
     if (copy.failure == CopyFailure::System && IsTaken(copy.error)) {
         RemoveTempCopy(temp);
-        copy = CopyExpectedContent(source, temp, expected, m_options.progress);
+        copy = CopyExpectedContent(feed, source, temp, expected, m_options.progress);
     }
     while (copy.failure == CopyFailure::System &&
            WaitOutLock(LockedStep::Open, copy.error, destination)) {
         RemoveTempCopy(temp);
         if (m_options.beforeCopy != nullptr)
             m_options.beforeCopy(source);
-        copy = CopyExpectedContent(source, temp, expected, m_options.progress);
+        copy = CopyExpectedContent(feed, source, temp, expected, m_options.progress);
     }
-    const FileResult result = copy.failure == CopyFailure::None
-                                  ? PlaceChecked(copy.copy, temp, destination, existed)
-                                  : Failed(copy.failure, copy.error);
+    if (copy.failure == CopyFailure::NotAsSigned)
+        copy.failure = m_options.verifier->Mismatch();
+    FileResult result = copy.failure == CopyFailure::None
+                            ? PlaceChecked(copy.copy, temp, destination, existed)
+                            : Failed(copy.failure, copy.error);
+    result.detail = copy.detail;
     if (m_options.progress != nullptr)
         m_options.progress->FileEnded();
     return result;

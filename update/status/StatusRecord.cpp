@@ -64,9 +64,9 @@ bool SameState(const StatusRecord& left, const StatusRecord& right) {
            left.launcher == right.launcher && left.launcherVersion == right.launcherVersion &&
            left.windows == right.windows && left.installed == right.installed &&
            left.package == right.package && left.updatePath == right.updatePath &&
-           left.ring == right.ring && left.outcome == right.outcome &&
-           OneLine(left.reason) == OneLine(right.reason) && left.failures == right.failures &&
-           left.retries == right.retries;
+           left.source == right.source && left.ring == right.ring &&
+           left.outcome == right.outcome && OneLine(left.reason) == OneLine(right.reason) &&
+           left.failures == right.failures && left.retries == right.retries;
 }
 
 } // namespace
@@ -99,6 +99,8 @@ CString FormatStatusRecord(const StatusRecord& record) {
     AddLine(text, "installed", record.installed);
     AddLine(text, "package", record.package);
     AddLine(text, "updatepath", record.updatePath);
+    if (!record.source.IsEmpty())
+        AddLine(text, "source", record.source);
     AddLine(text, "ring", record.ring);
     AddLine(text, "outcome", OutcomeName(record.outcome));
     AddLine(text, "reason", record.reason);
@@ -153,6 +155,8 @@ bool ParseStatusRecord(const CString& content, StatusRecord& record) {
             record.package = value;
         else if (key == "updatepath")
             record.updatePath = value;
+        else if (key == "source")
+            record.source = value;
         else if (key == "ring")
             record.ring = value;
         else if (key == "outcome")
