@@ -1,6 +1,7 @@
 // The pure parts of updates from a web server: the sources "updatepath"
 // names, "webtimeout", wildcards and order over an index's names, the index
 // listing the walk asks, and the index's text.
+#include "framework/CodePage.h"
 #include "settings/SettingValues.h"
 #include "update/copy/IndexListing.h"
 #include "update/copy/NameMatch.h"
@@ -38,6 +39,16 @@ TEST(UpdateSources, SplitAtBarsTrimmedInOrder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Joined(SplitUpdateSources(c.value)), c.sources) << c.value;
+}
+
+// In code page 932, 0x7C ("|") is also the second byte of characters such
+// as 0x83 0x7C: only a whole "|" separates.
+TEST(UpdateSources, ABarThatIsASecondByteDoesNotSplit) {
+    const unsigned char japanese[] = {0x81, 0x9F, 0xE0, 0xFC, 0, 0};
+    SetMultibyteCodePage(japanese);
+    EXPECT_EQ(Joined(SplitUpdateSources("x\x83|y|z")), "dir:x\x83|y;dir:z;");
+    EXPECT_EQ(Joined(SplitUpdateSources("\\\\srv\\\x83|")), "dir:\\\\srv\\\x83|;");
+    SetMultibyteCodePage(nullptr);
 }
 
 TEST(WebTimeout, WholeSecondsFromOneToSixty) {
@@ -113,14 +124,14 @@ std::string Listed(const IndexListing& listing, const char* pattern, int* count 
 
 TEST(IndexListing, ListsAFolderAsTheSearchWould) {
     IndexListing listing("C:\\w\\");
-    for (const char* file : {"2.0\\b.dll", "2.0\\A.exe", "2.0\\res\\img\\x.png", "2.0\\c.txt"})
+    for (const char* file : {"2.0\\b.dll", "2.0\\A.exe", "2.0\\res\\img\\x.png", "2.0\\C.txt"})
         listing.AddFile(file);
     listing.AddFolder("2.0\\empty");
     const struct {
         const char* pattern;
         const char* listed;
     } cases[] = {
-        {"C:\\w\\2.0\\*", "C:\\w\\2.0\\|A.exe,b.dll,c.txt,|empty,res,"},
+        {"C:\\w\\2.0\\*", "C:\\w\\2.0\\|A.exe,b.dll,C.txt,|empty,res,"},
         {"C:\\w\\2.0\\*.dll", "C:\\w\\2.0\\|b.dll,|"},
         {"C:\\W\\2.0\\RES\\*.*", "C:\\W\\2.0\\RES\\||img,"},
         {"C:\\w\\2.0\\res\\img\\*", "C:\\w\\2.0\\res\\img\\|x.png,|"},

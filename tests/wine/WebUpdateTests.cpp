@@ -133,6 +133,9 @@ TEST_F(WebUpdate, AFileNotAsSignedIsNotPlaced) {
     RunAndExpectLaunch();
     EXPECT_EQ(InstalledVersionId(), "1");
     EXPECT_FALSE(FileExists(install / "readme.txt"));
+    EXPECT_NE(ReadFileText(install / "update.log").find("readme.txt: too large: http://"),
+              std::string::npos)
+        << "the step names the web failure";
     const Tree installed = Installed();
     for (const auto& entry : installed)
         EXPECT_EQ(entry.first.find("~ldr"), std::string::npos) << entry.first;
