@@ -32,6 +32,7 @@ void WriteStatus(const AroundLaunch& job) {
     facts.installed = job.check.installedId;
     facts.package = job.check.packageId;
     facts.updatePath = job.check.updatePath;
+    facts.source = job.check.source;
     facts.ring = job.check.ring;
     facts.outcome = job.check.outcome;
     facts.reason = job.check.reason;

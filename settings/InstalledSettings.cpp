@@ -14,6 +14,8 @@ namespace {
 constexpr unsigned long kUpdatePathCapacity = 260;
 constexpr unsigned long kVersionIdCapacity = kVersionIdLimit + 1;
 constexpr unsigned long kTextCapacity = 1024;
+// Enough for a few sources, each an address or a path.
+constexpr unsigned long kSourcesCapacity = 4096;
 
 } // namespace
 
@@ -26,16 +28,44 @@ InstalledSettings ReadInstalledSettings(const CString& file) {
     settings.file = file;
     const ProfileKeys keys(file);
     settings.hasUpdatePath = keys.Has("updatepath");
-    if (settings.hasUpdatePath)
+    if (settings.hasUpdatePath) {
         settings.updatePathAsWritten =
             ReadProfileValue(file, "updatepath", "", kUpdatePathCapacity);
+        // Several sources, or an address, may be longer than a path: only
+        // then is the value read whole. A folder alone reads as it always did.
+        if (settings.updatePathAsWritten.Find("|") >= 0 ||
+            IsWebSourceText(settings.updatePathAsWritten))
+            settings.updatePathAsWritten =
+                ReadProfileValue(file, "updatepath", "", kSourcesCapacity);
+    }
     // A relative path leads from the launcher's folder, wherever the program
     // was started from.
     CString folder;
     CString name;
     SplitPath(file, folder, name);
-    settings.updatePath =
-        AddTrailingBackslash(ResolveAgainst(folder, settings.updatePathAsWritten));
+    for (const UpdateSourceText& text : SplitUpdateSources(settings.updatePathAsWritten)) {
+        UpdateSource source;
+        source.web = text.web;
+        source.location =
+            text.web ? text.text : AddTrailingBackslash(ResolveAgainst(folder, text.text));
+        settings.sources.push_back(source);
+    }
+    for (const UpdateSource& source : settings.sources) {
+        if (!source.web) {
+            settings.updatePath = source.location;
+            break;
+        }
+    }
+    // Without any source, the path reads as it always did (empty, or the
+    // launcher's folder itself for a value of blanks).
+    if (settings.sources.empty())
+        settings.updatePath =
+            AddTrailingBackslash(ResolveAgainst(folder, settings.updatePathAsWritten));
+    bool hasWebTimeout = false;
+    CString webTimeout;
+    ReadOptionalValue(file, keys, "webtimeout", kTextCapacity, hasWebTimeout, webTimeout);
+    if (!hasWebTimeout || !ParseWebTimeoutSeconds(webTimeout, settings.webTimeoutSeconds))
+        settings.webTimeoutSeconds = kWebTimeoutDefaultSeconds;
     settings.versionId = ReadProfileValue(file, "verid", kNoValue, kVersionIdCapacity);
     settings.hasPublicKey = keys.Has("publickey");
     // The product binds only signed packages.

@@ -4,17 +4,34 @@
 
 #include "framework/CString.h"
 
+#include <vector>
+
 // The installed settings file of a launcher in launcherFolder.
 CString InstalledSettingsPath(const CString& launcherFolder);
 
 // A "sequence" that cannot be read: no package can be known to be newer.
 constexpr unsigned long long kUnreadableSequence = ~0ULL;
 
+// One place an update may come from, as the launcher tries it.
+struct UpdateSource {
+    bool web = false;
+    // A folder: its path, taken from the folder of the settings file when
+    // relative, ending in a backslash. An address: as written.
+    CString location;
+};
+
 struct InstalledSettings {
     CString file; // where they were read from, and are written to
-    // "updatepath", ending in a backslash when not empty; empty when missing.
-    // A relative path is taken from the folder of file.
+    // "updatepath": the sources it names, in the order they are tried; empty
+    // when missing or empty.
+    std::vector<UpdateSource> sources;
+    // The first folder among them, ending in a backslash when not empty;
+    // empty when none (or the key is missing). A relative path is taken from
+    // the folder of file.
     CString updatePath;
+    // "webtimeout": seconds a web source may take to answer each request
+    // for the package's settings, signature and index.
+    unsigned long webTimeoutSeconds = 3;
     // "verid", or kNoValue.
     CString versionId;
     // "publickey" (base64). Only a file without the key applies packages

@@ -1,5 +1,7 @@
 #include "settings/SettingValues.h"
 
+#include "framework/CodePage.h"
+
 #include <string>
 
 namespace {
@@ -61,6 +63,57 @@ bool ParsePrefetchSeconds(const CString& text, unsigned long& seconds) {
         return false;
     seconds = static_cast<unsigned long>(value);
     return true;
+}
+
+bool ParseWebTimeoutSeconds(const CString& text, unsigned long& seconds) {
+    if (!AllDigits(text, 9))
+        return false;
+    const unsigned long long value = ValueOf(text);
+    if (value < kWebTimeoutMinSeconds || value > kWebTimeoutMaxSeconds)
+        return false;
+    seconds = static_cast<unsigned long>(value);
+    return true;
+}
+
+bool IsWebSourceText(const CString& text) {
+    for (const char* scheme : {"http://", "https://"}) {
+        int i = 0;
+        while (scheme[i] != '\0' && i < text.GetLength() && AsciiLower(text[i]) == scheme[i])
+            ++i;
+        if (scheme[i] == '\0')
+            return true;
+    }
+    return false;
+}
+
+std::vector<UpdateSourceText> SplitUpdateSources(const CString& value) {
+    std::vector<UpdateSourceText> sources;
+    if (value.Find("|") < 0) {
+        if (!value.IsEmpty())
+            sources.push_back({IsWebSourceText(value), value});
+        return sources;
+    }
+    // By characters: in a double-byte code page "|" may be a trail byte.
+    int start = 0;
+    for (int i = 0; i <= value.GetLength();) {
+        if (i < value.GetLength() && value[i] != '|') {
+            i += CharacterLengthAt(value.GetString(), value.GetLength(), i);
+            continue;
+        }
+        int first = start;
+        int last = i;
+        while (first < last && IsBlank(value[first]))
+            ++first;
+        while (last > first && IsBlank(value[last - 1]))
+            --last;
+        if (last > first) {
+            const CString text = value.Mid(first, last - first);
+            sources.push_back({IsWebSourceText(text), text});
+        }
+        start = i + 1;
+        ++i;
+    }
+    return sources;
 }
 
 bool ParseRolloutPercent(const CString& text, int& percent) {

@@ -36,6 +36,33 @@ BcryptFunctions LoadBcrypt() {
     return f;
 }
 
+WinhttpFunctions LoadWinhttp() {
+    WinhttpFunctions f;
+    const HMODULE module = LoadSystemLibrary("winhttp.dll");
+    const bool all =
+        Find(module, "WinHttpOpen", f.Open) && Find(module, "WinHttpConnect", f.Connect) &&
+        Find(module, "WinHttpOpenRequest", f.OpenRequest) &&
+        Find(module, "WinHttpAddRequestHeaders", f.AddRequestHeaders) &&
+        Find(module, "WinHttpSendRequest", f.SendRequest) &&
+        Find(module, "WinHttpReceiveResponse", f.ReceiveResponse) &&
+        Find(module, "WinHttpQueryHeaders", f.QueryHeaders) &&
+        Find(module, "WinHttpQueryDataAvailable", f.QueryDataAvailable) &&
+        Find(module, "WinHttpReadData", f.ReadData) &&
+        Find(module, "WinHttpSetOption", f.SetOption) &&
+        Find(module, "WinHttpQueryOption", f.QueryOption) &&
+        Find(module, "WinHttpSetTimeouts", f.SetTimeouts) &&
+        Find(module, "WinHttpCloseHandle", f.CloseHandle) &&
+        Find(module, "WinHttpQueryAuthSchemes", f.QueryAuthSchemes) &&
+        Find(module, "WinHttpSetCredentials", f.SetCredentials) &&
+        Find(module, "WinHttpGetIEProxyConfigForCurrentUser", f.GetIEProxyConfigForCurrentUser) &&
+        Find(module, "WinHttpGetProxyForUrl", f.GetProxyForUrl);
+    if (!all)
+        f = WinhttpFunctions();
+    else
+        f.module = module;
+    return f;
+}
+
 } // namespace
 
 HMODULE LoadSystemLibrary(const char* name) {
@@ -64,6 +91,11 @@ const BcryptFunctions* Bcrypt() {
     // Initialised once, thread-safe as the language makes function statics.
     static const BcryptFunctions functions = LoadBcrypt();
     return functions.OpenAlgorithmProvider != nullptr ? &functions : nullptr;
+}
+
+const WinhttpFunctions* Winhttp() {
+    static const WinhttpFunctions functions = LoadWinhttp();
+    return functions.Open != nullptr ? &functions : nullptr;
 }
 
 ShellExecuteExFunction ShellExecuteExEntry() {

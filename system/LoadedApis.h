@@ -1,6 +1,7 @@
 #pragma once
 // Every system function the programs find at run time, in one place: what
-// older systems lack, and DLLs needed only sometimes (bcrypt, shell32). DLLs
+// older systems lack, and DLLs needed only sometimes (bcrypt, shell32,
+// winhttp). DLLs
 // are loaded from the system folder alone, never from the program's folder,
 // which users and updates write to, nor from the current folder; and never at
 // start-up.
@@ -9,6 +10,7 @@
 
 #include <bcrypt.h>
 #include <shellapi.h>
+#include <winhttp.h>
 
 // The module, or null when it cannot be loaded from the system folder.
 HMODULE LoadSystemLibrary(const char* name);
@@ -36,6 +38,32 @@ struct BcryptFunctions {
 // The system's cryptography, or null when bcrypt.dll cannot be loaded or
 // lacks one of the functions. Loaded once, on the first call.
 const BcryptFunctions* Bcrypt();
+
+struct WinhttpFunctions {
+    decltype(&WinHttpOpen) Open = nullptr;
+    decltype(&WinHttpConnect) Connect = nullptr;
+    decltype(&WinHttpOpenRequest) OpenRequest = nullptr;
+    decltype(&WinHttpAddRequestHeaders) AddRequestHeaders = nullptr;
+    decltype(&WinHttpSendRequest) SendRequest = nullptr;
+    decltype(&WinHttpReceiveResponse) ReceiveResponse = nullptr;
+    decltype(&WinHttpQueryHeaders) QueryHeaders = nullptr;
+    decltype(&WinHttpQueryDataAvailable) QueryDataAvailable = nullptr;
+    decltype(&WinHttpReadData) ReadData = nullptr;
+    decltype(&WinHttpSetOption) SetOption = nullptr;
+    decltype(&WinHttpQueryOption) QueryOption = nullptr;
+    decltype(&WinHttpSetTimeouts) SetTimeouts = nullptr;
+    decltype(&WinHttpCloseHandle) CloseHandle = nullptr;
+    decltype(&WinHttpQueryAuthSchemes) QueryAuthSchemes = nullptr;
+    decltype(&WinHttpSetCredentials) SetCredentials = nullptr;
+    decltype(&WinHttpGetIEProxyConfigForCurrentUser) GetIEProxyConfigForCurrentUser = nullptr;
+    decltype(&WinHttpGetProxyForUrl) GetProxyForUrl = nullptr;
+    HMODULE module = nullptr; // for the texts of its error codes
+};
+
+// WinHTTP, or null when winhttp.dll cannot be loaded or lacks one of the
+// functions. Loaded once, on the first call: a start that reaches no web
+// server never loads it.
+const WinhttpFunctions* Winhttp();
 
 // The shell's ShellExecuteExA, or null; shell32 brings many DLLs with it, so
 // it is loaded only when this is first asked for.

@@ -32,8 +32,9 @@ known="advapi32 clbcatq combase comdlg32 coml2 difxapi gdi32 gdiplus imagehlp im
 # Windows one does not (objdump -p of Wine 8's user32.dll: zlib1, version).
 wine_own="winex11 zlib1 version"
 # Loaded on every start before the stack guard was seeded without the crypto
-# provider: planted too, so that their return would show.
-measured="bcrypt crypt32 rsaenh"
+# provider: planted too, so that their return would show. winhttp: loaded
+# only for a web source, never on these starts.
+measured="bcrypt crypt32 rsaenh winhttp"
 
 app="$base/app"
 package="$base/package"
@@ -100,6 +101,7 @@ for name in $(loaded_names); do
     esac
 done
 echo "launcher loads: $(loaded_names | tr "\n" " ")"
+loaded_names | grep -qx winhttp && fail "a start without a web source loaded winhttp.dll"
 echo "planted: $candidates"
 
 overrides=

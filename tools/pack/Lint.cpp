@@ -312,9 +312,14 @@ std::vector<Finding> LintInstalledSettings(const CString& installFolder) {
     if (!installed.hasUpdatePath || installed.updatePathAsWritten.IsEmpty())
         findings.Add(Severity::Warning, "updatepath", "the install names no update folder",
                      "never updates");
-    else if (!(installed.updatePath == AddTrailingBackslash(installed.updatePathAsWritten)))
+    else if (installed.sources.size() == 1 && !installed.sources[0].web &&
+             !(installed.updatePath == AddTrailingBackslash(installed.updatePathAsWritten)))
         findings.Add(Severity::Warning, "updatepath", "the update folder is a relative path",
                      "takes it from its own folder: " + installed.updatePath);
+    else if (installed.sources.size() > 1 ||
+             (installed.sources.size() == 1 && installed.sources[0].web))
+        findings.Add(Severity::Note, "updatepath", "the sources are tried in order",
+                     "updates from the first that answers; lint checks folders only");
     if (installed.hasPublicKey && installed.publicKey.IsEmpty())
         findings.Add(Severity::Error, "publickey", "the key is empty",
                      "refuses every package until it holds the publisher's public key");

@@ -99,27 +99,123 @@ Failure ClaimSequence(const PublisherKey& key, unsigned long long sequence) {
     return {};
 }
 
-Failure MakeCurrent(const CString& update, const CString* signatureFile, const CString* settings,
-                    CString& notTakenBack) {
-    const CString signaturePath = update + kSignatureFileName;
-    bool hadSignature = false;
-    CString previousSignature;
+namespace {
+
+// A file of the update folder replaced in one step, as it was before.
+struct Replaced {
+    CString path;
+    bool written = false;
+    bool had = false;
+    CString previous;
+
+    // Empty, or why it failed.
+    CString Write(const CString& text) {
+        had = KindOf(path) != PathKind::Missing;
+        if (had && !ReadWholeFile(path, kSignatureFileLimit, previous))
+            return "reading " + path + " failed: " + SystemReason(GetLastError());
+        if (!ReplaceFileInOneStep(path, text))
+            return "writing " + path + " failed: " + SystemReason(GetLastError());
+        written = true;
+        return CString();
+    }
+    CString Remove() {
+        had = KindOf(path) != PathKind::Missing;
+        if (!had)
+            return CString();
+        if (!ReadWholeFile(path, kSignatureFileLimit, previous))
+            return "reading " + path + " failed: " + SystemReason(GetLastError());
+        if (!DeleteFileA(path))
+            return "removing " + path + " failed: " + SystemReason(GetLastError());
+        written = true;
+        return CString();
+    }
+    // Empty, or "; restoring ... failed: ...".
+    CString TakeBack() const {
+        if (!written)
+            return CString();
+        if (had ? ReplaceFileInOneStep(path, previous) : DeleteFileA(path) != FALSE)
+            return CString();
+        return "; restoring " + path + " failed: " + SystemReason(GetLastError());
+    }
+};
+
+} // namespace
+
+Failure MakeCurrent(const CString& update, const CString* signatureFile, const CString* index,
+                    const CString* settings, CString& notTakenBack) {
+    Replaced signature;
+    signature.path = update + kSignatureFileName;
+    Replaced indexFile;
+    indexFile.path = update + kIndexFileName;
     if (signatureFile) {
-        hadSignature = KindOf(signaturePath) != PathKind::Missing;
-        if (hadSignature && !ReadWholeFile(signaturePath, kSignatureFileLimit, previousSignature))
-            return {1, "reading " + signaturePath + " failed: " + SystemReason(GetLastError())};
-        if (!ReplaceFileInOneStep(signaturePath, *signatureFile))
-            return {1, "writing " + signaturePath + " failed: " + SystemReason(GetLastError())};
+        const CString problem = signature.Write(*signatureFile);
+        if (!problem.IsEmpty())
+            return {1, problem};
+    }
+    if (settings != nullptr || (index != nullptr && !index->IsEmpty())) {
+        const CString problem =
+            index != nullptr && !index->IsEmpty() ? indexFile.Write(*index) : indexFile.Remove();
+        if (!problem.IsEmpty()) {
+            notTakenBack += signature.TakeBack();
+            return {1, problem};
+        }
     }
     const CString settingsPath = PackageSettingsPath(update);
     if (settings == nullptr || ReplaceFileInOneStep(settingsPath, *settings))
         return {};
     const Failure failure = {1, "writing " + settingsPath +
                                     " failed: " + SystemReason(GetLastError())};
-    if (signatureFile && !(hadSignature ? ReplaceFileInOneStep(signaturePath, previousSignature)
-                                        : DeleteFileA(signaturePath) != FALSE))
-        notTakenBack += "; restoring " + signaturePath + " failed: " + SystemReason(GetLastError());
+    notTakenBack += indexFile.TakeBack();
+    notTakenBack += signature.TakeBack();
     return failure;
+}
+
+CString FormatIndex(const Release& release, const PackageSettings& settings,
+                    unsigned long long sequence) {
+    PackageManifest index;
+    index.versionId = settings.versionId;
+    index.files = settings.files;
+    index.dirs = settings.dirs;
+    index.skipUnchanged = settings.skipUnchanged;
+    index.hasRings = settings.hasRings;
+    index.rings = settings.rings;
+    index.hasRollout = settings.hasRollout;
+    index.rollout = settings.rollout;
+    index.sequence = sequence;
+    for (const std::string& path : release.paths) {
+        if (path.back() == '\\') {
+            index.folders.push_back(settings.versionId + "\\" +
+                                    CString(path.substr(0, path.size() - 1).c_str()));
+            continue;
+        }
+        const auto file = release.files.find(path);
+        if (file == release.files.end())
+            continue;
+        ManifestFile entry;
+        entry.size = file->second.size;
+        entry.sha256 = file->second.sha256;
+        index.Add(settings.versionId + "\\" + path.c_str(), entry);
+    }
+    return FormatManifest(index);
+}
+
+bool IndexOfVersionFolder(const CString& update, const PackageSettings& settings,
+                          unsigned long long sequence, CString& index, CString& why) {
+    index = CString();
+    if (!(settings.files == settings.versionId + "\\*") || !settings.dirs.IsEmpty())
+        return true;
+    const CString folder = update + settings.versionId + "\\";
+    if (!IsFolder(folder)) {
+        why = folder + " is no folder";
+        return false;
+    }
+    Release release;
+    release.paths = ListTree(folder);
+    why = ReadReleaseFiles(folder, release);
+    if (!why.IsEmpty())
+        return false;
+    index = FormatIndex(release, settings, sequence);
+    return true;
 }
 
 CString RecordPublication(const CString& update, unsigned long long sequence,

@@ -9,6 +9,7 @@
 #include "settings/PackageSettings.h"
 #include "tools/pack/Output.h"
 #include "tools/pack/PublishLock.h"
+#include "tools/pack/Release.h"
 #include "tools/pack/Signing.h"
 
 // What a publication found as it began: its sequence, and the signatures
@@ -48,8 +49,23 @@ Failure ClaimSequence(const PublisherKey& key, unsigned long long sequence);
 // options.ini cannot be written, package.sig goes back to what it was (what
 // could not be taken back goes to notTakenBack, "; restoring ..."). The
 // failure names the step that failed and why.
-Failure MakeCurrent(const CString& update, const CString* signatureFile, const CString* settings,
-                    CString& notTakenBack);
+// The package's index (when given) goes between the two, in one step too,
+// and back with package.sig; a package without one loses an older one, so
+// no index names another package than options.ini.
+Failure MakeCurrent(const CString& update, const CString* signatureFile, const CString* index,
+                    const CString* settings, CString& notTakenBack);
+
+// The index of the package that settings name, as publish lays it out
+// (files=<id>\*, no dirs): every file of the release below the version
+// folder with its size and SHA-256, every folder its lists make, and the
+// settings lines.
+CString FormatIndex(const Release& release, const PackageSettings& settings,
+                    unsigned long long sequence);
+// The same read from the version folder in update, for a rollout or a
+// rollback. False, with why, when it cannot be read; true with an empty
+// index for a package whose lists are not publish's (nothing to index).
+bool IndexOfVersionFolder(const CString& update, const PackageSettings& settings,
+                          unsigned long long sequence, CString& index, CString& why);
 
 // Once a rollout or rollback made its package current: the history records
 // its sequence (for information: no publication counts from it when it

@@ -388,8 +388,11 @@ Failure PlaceVersion(const CString& source, const Release& release,
                           key->privateKey, published.signatureFile, error))
             return TakenBack(written, error);
     }
+    // Every publication, signed or not, says what it delivers to readers
+    // that cannot list the update folder.
+    const CString index = FormatIndex(release, shipped, published.sequence);
     CString notTakenBack;
-    const Failure failure = MakeCurrent(update, key ? &published.signatureFile : nullptr,
+    const Failure failure = MakeCurrent(update, key ? &published.signatureFile : nullptr, &index,
                                         published.already ? nullptr : &settings, notTakenBack);
     if (failure.code != 0)
         return TakenBack(written, failure.message + notTakenBack);

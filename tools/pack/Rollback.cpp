@@ -163,8 +163,13 @@ Failure RollBackLocked(const RollbackArguments& arguments, const PublisherKey* k
         settings = UnsignedSettings(update, id, current);
     }
     const CString settingsText = FormatPackageSettings(settings);
+    CString index;
+    CString why;
+    if (!IndexOfVersionFolder(update, settings, rolledBack.sequence, index, why))
+        return Unchanged("the package's index cannot be written: " + why);
     CString notTakenBack;
-    failure = MakeCurrent(update, key ? &signatureFile : nullptr, &settingsText, notTakenBack);
+    failure =
+        MakeCurrent(update, key ? &signatureFile : nullptr, &index, &settingsText, notTakenBack);
     if (failure.code != 0)
         return {1, Unchanged(failure.message).message + notTakenBack};
     for (const CString& warning : {key ? KeepPublication(update, id, signatureFile) : CString(),

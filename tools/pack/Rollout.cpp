@@ -119,8 +119,13 @@ Failure RollOutLocked(const RolloutArguments& arguments, const PublisherKey* key
         if (!SignManifest(manifest, key->privateKey, signatureFile, error))
             return Unchanged(error);
     }
+    CString index;
+    CString why;
+    if (!IndexOfVersionFolder(update, settings, rolledOut.sequence, index, why))
+        return Unchanged("the package's index cannot be written: " + why);
     CString notTakenBack;
-    failure = MakeCurrent(update, key ? &signatureFile : nullptr, &settingsText, notTakenBack);
+    failure =
+        MakeCurrent(update, key ? &signatureFile : nullptr, &index, &settingsText, notTakenBack);
     if (failure.code != 0)
         return {1, Unchanged(failure.message).message + notTakenBack};
     for (const CString& warning :

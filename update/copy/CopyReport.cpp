@@ -86,6 +86,10 @@ const char* DescribeFailure(CopyFailure failure) {
         return "it differs from what the package's signature covers";
     case CopyFailure::SignedMissing:
         return "it is signed but did not arrive";
+    case CopyFailure::NotAsIndexed:
+        return "it differs from what the package's index names";
+    case CopyFailure::Download:
+        return "the download failed";
     }
     return "?";
 }

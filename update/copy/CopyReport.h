@@ -37,6 +37,8 @@ enum class CopyFailure {
     DestinationIsFolder, // a folder stands where the file would go
     NotAsSigned,         // the copy differs from what the package's signature covers
     SignedMissing,       // a signed file the walk did not reach
+    NotAsIndexed,        // the download differs from what the package's index names
+    Download,            // the web server did not deliver it; detail says how
 };
 
 struct CopyEvent {
@@ -48,6 +50,7 @@ struct CopyEvent {
     CopyFailure failure = CopyFailure::None;
     unsigned long error = 0; // the platform's error code of a System failure
     int retries = 0;         // of a file: tries after the first, waiting out brief locks
+    CString detail;          // of a Download failure: the request's end, as one line
 };
 
 class CopyReport {

@@ -6,12 +6,14 @@
 
 #include "framework/CString.h"
 #include "update/copy/CopyReport.h"
+#include "update/copy/FolderListing.h"
 
 struct FileResult {
     CopyStep step = CopyStep::FileFailed; // FileNew, FileReplaced, FileUnchanged or FileFailed
     CopyFailure failure = CopyFailure::None;
     unsigned long error = 0;
-    int retries = 0; // tries after the first, waiting out brief locks
+    int retries = 0;            // tries after the first, waiting out brief locks
+    CString detail = CString(); // of a Download failure
 };
 
 enum class FolderResult {
@@ -36,12 +38,15 @@ public:
 
 // The walk's actions and where its steps are recorded.
 struct CopyWalk {
-    CopyWalk(CopyActions& walkActions, CopyReport& walkReport, const CString& kept = CString())
-        : actions(walkActions), report(walkReport), keptFile(kept) {}
+    CopyWalk(CopyActions& walkActions, CopyReport& walkReport, const CString& kept = CString(),
+             const FolderListing& walkListing = DiskListing())
+        : actions(walkActions), report(walkReport), keptFile(kept), listing(walkListing) {}
 
     CopyActions& actions;
     CopyReport& report;
     // A destination the walk passes over, when set: the installed settings
     // file of a launcher that checks signatures.
     CString keptFile;
+    // What the package's folders hold: the disk's, or its index's.
+    const FolderListing& listing;
 };

@@ -357,9 +357,12 @@ FileResult DiskActions::CopyChecked(const CString& source, const CString& destin
                                     bool existed) {
     FileContent expected;
     if (!m_options.verifier->Expected(source, expected))
-        return Failed(CopyFailure::NotAsSigned);
-    if (m_options.skipUnchanged && existed &&
-        JudgeArrival(destination, expected) == Arrival::Whole) {
+        return Failed(m_options.verifier->Mismatch());
+    const Arrival installed = !m_options.skipUnchanged || !existed ? Arrival::Missing
+                              : m_options.judged != nullptr
+                                  ? m_options.judged->Judge(destination, expected)
+                                  : JudgeArrival(destination, expected);
+    if (installed == Arrival::Whole) {
         if (m_options.record != nullptr && !m_options.record->Has(destination))
             Record(destination, expected);
         return {CopyStep::FileUnchanged, CopyFailure::None, 0};
@@ -384,23 +387,27 @@ FileResult DiskActions::CopyChecked(const CString& source, const CString& destin
             m_options.progress->FileEnded();
         return staged;
     }
+    ContentFeed& feed = m_options.feed != nullptr ? *m_options.feed : DiskFeed();
     if (m_options.beforeCopy != nullptr)
         m_options.beforeCopy(source);
-    CheckedCopy copy = CopyExpectedContent(source, temp, expected, m_options.progress);
+    CheckedCopy copy = CopyExpectedContent(feed, source, temp, expected, m_options.progress);
     if (copy.failure == CopyFailure::System && IsTaken(copy.error)) {
         RemoveTempCopy(temp);
-        copy = CopyExpectedContent(source, temp, expected, m_options.progress);
+        copy = CopyExpectedContent(feed, source, temp, expected, m_options.progress);
     }
     while (copy.failure == CopyFailure::System &&
            WaitOutLock(LockedStep::Open, copy.error, destination)) {
         RemoveTempCopy(temp);
         if (m_options.beforeCopy != nullptr)
             m_options.beforeCopy(source);
-        copy = CopyExpectedContent(source, temp, expected, m_options.progress);
+        copy = CopyExpectedContent(feed, source, temp, expected, m_options.progress);
     }
-    const FileResult result = copy.failure == CopyFailure::None
-                                  ? PlaceChecked(copy.copy, temp, destination, existed)
-                                  : Failed(copy.failure, copy.error);
+    if (copy.failure == CopyFailure::NotAsSigned)
+        copy.failure = m_options.verifier->Mismatch();
+    FileResult result = copy.failure == CopyFailure::None
+                            ? PlaceChecked(copy.copy, temp, destination, existed)
+                            : Failed(copy.failure, copy.error);
+    result.detail = copy.detail;
     if (result.step != CopyStep::FileFailed)
         Record(destination, expected);
     if (m_options.progress != nullptr)

@@ -7,6 +7,7 @@
 #include "system/FileIdentity.h"
 #include "system/FileInfo.h"
 #include "system/Handle.h"
+#include "update/copy/CheckedCopy.h"
 #include "update/copy/CopyProgress.h"
 #include "update/copy/CopyWalk.h"
 #include "update/copy/FileArrival.h"
@@ -34,6 +35,8 @@ public:
     virtual bool Expected(const CString& source, FileContent& content) const = 0;
     // Whether a copy goes into folder: no other folder is made.
     virtual bool NeedsFolder(const CString& folder) const = 0;
+    // How a copy that differs from what was expected is reported.
+    virtual CopyFailure Mismatch() const { return CopyFailure::NotAsSigned; }
 };
 
 // Keeps what each file that arrives holds, for a later look to check it by.
@@ -70,6 +73,11 @@ struct DiskOptions {
     // checked copy and moved into place by its handle.
     const CopyVerifier* verifier = nullptr;
     CopyHook beforeCopy = nullptr;
+    // With a verifier: where the bytes come from (null: the source files on
+    // the disk), and the judgements of installed files made for the run's
+    // plan, to be taken rather than made again (may be null).
+    ContentFeed* feed = nullptr;
+    ArrivalMemo* judged = nullptr;
     // A waiting copy that still matches its source (its size and last write
     // time and the content recorded; with a verifier, the content expected)
     // is moved into place instead of a copy being made, and takes the access

@@ -2,6 +2,7 @@
 
 #include "crypto/Sha256.h"
 #include "system/Handle.h"
+#include "system/PathStrings.h"
 
 bool ReadFileContent(const CString& path, FileContent& content) {
     Sha256Digest digest;
@@ -45,4 +46,15 @@ Arrival JudgeOpenFile(HANDLE file, const FileContent& expected) {
     if (found.size != expected.size)
         return Arrival::DiffersInSize;
     return found.sha256 == expected.sha256 ? Arrival::Whole : Arrival::Differs;
+}
+
+Arrival ArrivalMemo::Judge(const CString& path, const FileContent& expected) {
+    const std::string key = std::string(FoldedPath(path).GetString()) + '\n' +
+                            std::to_string(expected.size) + ' ' + expected.sha256.GetString();
+    const auto found = m_judged.find(key);
+    if (found != m_judged.end())
+        return found->second;
+    const Arrival arrival = JudgeArrival(path, expected);
+    m_judged[key] = arrival;
+    return arrival;
 }

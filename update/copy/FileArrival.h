@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+#include <map>
+#include <string>
+
 struct FileContent {
     unsigned long long size = 0;
     CString sha256; // lower-case hexadecimal
@@ -28,3 +31,14 @@ Arrival JudgeArrival(const CString& path, const FileContent& expected);
 // The same of a file open for reading, read from its start: what is judged is
 // what the handle holds, whatever its path meanwhile.
 Arrival JudgeOpenFile(HANDLE file, const FileContent& expected);
+
+// Judgements of installed files remembered for one run: the plan that counts
+// the bytes to move and the run that moves them hash each file once. Used
+// from one thread at a time.
+class ArrivalMemo {
+public:
+    Arrival Judge(const CString& path, const FileContent& expected);
+
+private:
+    std::map<std::string, Arrival> m_judged; // by folded path, size and hash
+};

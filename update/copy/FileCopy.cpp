@@ -41,6 +41,7 @@ bool CopyOnto(const CString& source, const CString& destination, CopyWalk& walk)
     event.failure = result.failure;
     event.error = result.error;
     event.retries = result.retries;
+    event.detail = result.detail;
     walk.report.Add(event);
     return result.step != CopyStep::FileFailed;
 }

@@ -1,6 +1,40 @@
 #include "update/copy/ListFolder.h"
 
 #include "framework/FileFind.h"
+#include "system/FileInfo.h"
+#include "update/copy/FolderListing.h"
+
+#include <windows.h>
+
+namespace {
+
+class Disk : public FolderListing {
+public:
+    int List(const CString& pattern, CString& searchFolder, CStringArray& fileNames,
+             CStringArray& folderNames, unsigned long& error) const override {
+        const int count = ListFolder(pattern, searchFolder, fileNames, folderNames);
+        error = count == 0 ? GetLastError() : 0;
+        return count;
+    }
+
+    bool IsFolder(const CString& path) const override { return ::IsFolder(path); }
+
+    // The search reports a link as a folder with the reparse-point attribute.
+    bool IsLink(const CString& folder) const override {
+        CFileFind finder;
+        if (!finder.FindFile(folder))
+            return false;
+        finder.FindNextFile();
+        return finder.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT) != FALSE;
+    }
+};
+
+} // namespace
+
+const FolderListing& DiskListing() {
+    static const Disk disk;
+    return disk;
+}
 
 int ListFolder(const CString& pattern, CString& searchFolder, CStringArray& fileNames,
                CStringArray& folderNames) {

@@ -42,6 +42,18 @@ FileResult PlanActions::Copy(const CString& source, const CString& destination) 
     const bool existed = kind != PathKind::Missing;
     if (kind == PathKind::Folder || IsPlannedFolder(destination))
         return {CopyStep::FileFailed, CopyFailure::DestinationIsFolder, 0};
+    if (m_verifier != nullptr) {
+        FileContent expected;
+        if (!m_verifier->Expected(source, expected))
+            return {CopyStep::FileFailed, m_verifier->Mismatch(), 0};
+        const Arrival installed = !existed || !m_skipUnchanged ? Arrival::Missing
+                                  : m_judged != nullptr ? m_judged->Judge(destination, expected)
+                                                        : JudgeArrival(destination, expected);
+        if (installed == Arrival::Whole)
+            return {CopyStep::FileUnchanged, CopyFailure::None, 0};
+        m_bytes += expected.size;
+        return {existed ? CopyStep::FileReplaced : CopyStep::FileNew, CopyFailure::None, 0};
+    }
     FileState from;
     if (!ReadFileState(source, from))
         return {CopyStep::FileFailed, CopyFailure::System, GetLastError()};

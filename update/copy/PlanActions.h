@@ -5,14 +5,20 @@
 // the update itself, so what they record is what a run would do.
 
 #include "update/copy/CopyWalk.h"
+#include "update/copy/DiskActions.h"
 
 #include <set>
 #include <string>
 
 class PlanActions : public CopyActions {
 public:
-    // skipUnchanged: as the package asks of the disk's actions.
-    explicit PlanActions(bool skipUnchanged) : m_skipUnchanged(skipUnchanged) {}
+    // skipUnchanged: as the package asks of the disk's actions. With a
+    // verifier, a file's size is the one expected of it, not its source's,
+    // and an unchanged file is one that holds the expected content, as
+    // judged (and remembered for the run) by judged.
+    explicit PlanActions(bool skipUnchanged, const CopyVerifier* verifier = nullptr,
+                         ArrivalMemo* judged = nullptr)
+        : m_skipUnchanged(skipUnchanged), m_verifier(verifier), m_judged(judged) {}
 
     void EnterFolder(const CString&) override {}
     FolderResult EnsureFolder(const CString& folder, unsigned long& error) override;
@@ -28,6 +34,8 @@ private:
     bool IsPlannedFolder(const CString& path) const;
 
     bool m_skipUnchanged;
+    const CopyVerifier* m_verifier;
+    ArrivalMemo* m_judged;
     unsigned long long m_bytes = 0;
     std::set<std::string> m_plannedFolders; // folded, without a trailing backslash
 };

@@ -1,9 +1,7 @@
 #include "update/copy/TreeCopy.h"
 
 #include "update/copy/FileCopy.h"
-#include "update/copy/ListFolder.h"
 
-#include "framework/FileFind.h"
 #include "system/FileIdentity.h"
 #include "system/PathStrings.h"
 #include "system/FileInfo.h"
@@ -12,16 +10,6 @@
 #include <windows.h>
 
 namespace {
-
-// Only a link can lead back up the tree. The search reports it as a folder
-// with the reparse-point attribute.
-bool IsLink(const CString& path) {
-    CFileFind finder;
-    if (!finder.FindFile(path))
-        return false;
-    finder.FindNextFile();
-    return finder.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT) != FALSE;
-}
 
 // The source folders of one descent, innermost first. A folder's identity is
 // asked for only once a link needs comparing with it; most trees hold none.
@@ -84,7 +72,7 @@ bool EnterNewFolder(const CString& newFolder, CopyWalk& walk) {
 // that exists could not read it (an empty drive root only has no entries).
 // A missing folder is no failure: a "dirs" entry may name a folder the
 // package lacks.
-bool SearchFailed(DWORD error) {
+bool SearchFailed(unsigned long error) {
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES;
 }
 
@@ -116,9 +104,9 @@ void CopyTree(const CString& sourceFolder, const CString& targetFolder, const An
     CString searchFolder;
     CStringArray fileNames;
     CStringArray folderNames;
-    if (ListFolder(pattern, searchFolder, fileNames, folderNames) == 0) {
-        const DWORD error = GetLastError();
-        if (searchFolder.IsEmpty() && SearchFailed(error) && IsFolder(sourceFolder))
+    unsigned long error = 0;
+    if (walk.listing.List(pattern, searchFolder, fileNames, folderNames, error) == 0) {
+        if (searchFolder.IsEmpty() && SearchFailed(error) && walk.listing.IsFolder(sourceFolder))
             Record(walk, CopyStep::ListFailed, sourceFolder, SkipReason::None, error);
         return;
     }
@@ -128,7 +116,8 @@ void CopyTree(const CString& sourceFolder, const CString& targetFolder, const An
     for (int i = 0; i < folderNames.GetSize(); ++i) {
         const CString subFolder = JoinPath(searchFolder, folderNames[i]);
         FileIdentity id;
-        if (IsLink(subFolder) && ReadFileIdentity(subFolder, id) && IsAncestor(id, &self)) {
+        if (walk.listing.IsLink(subFolder) && ReadFileIdentity(subFolder, id) &&
+            IsAncestor(id, &self)) {
             Record(walk, CopyStep::Skipped, subFolder, SkipReason::LinkToAncestor);
             continue;
         }
@@ -144,7 +133,8 @@ void CopyMatchingFiles(const CString& pattern, const CString& targetFolder, bool
     CString searchFolder;
     CStringArray fileNames;
     CStringArray folderNames;
-    if (ListFolder(pattern, searchFolder, fileNames, folderNames) == 0)
+    unsigned long error = 0;
+    if (walk.listing.List(pattern, searchFolder, fileNames, folderNames, error) == 0)
         return;
     CopyListedFiles(searchFolder, fileNames, targetFolder, walk);
     if (!recurse)

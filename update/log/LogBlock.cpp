@@ -35,7 +35,7 @@ CString StepLine(const CopyEvent& event, ErrorText errorText) {
         line += " (error " + Number(static_cast<int>(event.error)) + ")";
     } else if (event.failure != CopyFailure::None) {
         line += ": ";
-        line += DescribeFailure(event.failure);
+        line += event.detail.IsEmpty() ? CString(DescribeFailure(event.failure)) : event.detail;
     }
     if (event.retries > 0)
         line += " (" + Number(event.retries) + (event.retries == 1 ? " retry" : " retries") +
@@ -113,6 +113,8 @@ CString FormatLogBlock(const LogHeader& header, const CopyReport& report, const 
     AddLine(text, kLogBlockStart + header.time + "  " + header.computer + "  " + header.user);
     AddLine(text, "launcher:    " + header.launcher);
     AddLine(text, "update path: " + header.updatePath);
+    if (!header.source.IsEmpty())
+        AddLine(text, "source:      " + header.source);
     AddLine(text, "version:     " + header.installedId + " -> " + header.packageId);
     AddLine(text, "signature:   " + header.signature);
     int told = 0;

@@ -13,6 +13,8 @@ struct LogHeader {
     CString user;
     CString launcher;
     CString updatePath;
+    // The source the run used, when "updatepath" names several or an address.
+    CString source;
     CString installedId;
     CString packageId;
     // Whether the package's signature was checked, and against what:

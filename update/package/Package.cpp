@@ -15,6 +15,12 @@ void RecordEntry(CopyReport& report, const char* list, const CString& entry) {
     report.Add(event);
 }
 
+// The walk over the package's own listing.
+CopyWalk WalkOf(const Package& package, const CopyWalk& walk) {
+    return CopyWalk(walk.actions, walk.report, walk.keptFile,
+                    package.listing != nullptr ? *package.listing : walk.listing);
+}
+
 } // namespace
 
 Package ReadPackage(const CString& updatePath) {
@@ -52,7 +58,8 @@ const char* DescribeDecision(UpdateDecision decision) {
 
 // Every entry is recorded, then its source (the update path followed directly
 // by the entry) is copied into target.
-void WalkFileEntries(const Package& package, const CString& target, CopyWalk& walk) {
+void WalkFileEntries(const Package& package, const CString& target, CopyWalk& outer) {
+    CopyWalk walk = WalkOf(package, outer);
     for (int i = 0; i < package.files.GetSize(); ++i) {
         RecordEntry(walk.report, "files", package.files[i]);
         CopyMatchingFiles(package.updatePath + package.files[i], target, true, walk);
@@ -60,16 +67,18 @@ void WalkFileEntries(const Package& package, const CString& target, CopyWalk& wa
 }
 
 void WalkFolderEntries(const Package& package, const CStringArray& dirs, const CString& target,
-                       CopyWalk& walk) {
+                       CopyWalk& outer) {
+    CopyWalk walk = WalkOf(package, outer);
     for (int i = 0; i < dirs.GetSize(); ++i) {
         RecordEntry(walk.report, "dirs", dirs[i]);
         CopyFolderTree(package.updatePath + dirs[i], target, walk);
     }
 }
 
-PackagePlan PlanPackage(const Package& package, const CString& target) {
+PackagePlan PlanPackage(const Package& package, const CString& target, const CopyVerifier* verifier,
+                        ArrivalMemo* judged) {
     PackagePlan plan;
-    PlanActions actions(package.settings.skipUnchanged);
+    PlanActions actions(package.settings.skipUnchanged || package.remote, verifier, judged);
     actions.AssumeFolder(target);
     CopyWalk walk{actions, plan.report};
     WalkFileEntries(package, target, walk);

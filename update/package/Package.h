@@ -8,12 +8,21 @@
 #include "settings/PackageSettings.h"
 #include "update/copy/CopyReport.h"
 #include "update/copy/CopyWalk.h"
+#include "update/copy/DiskActions.h"
 
 struct Package {
     CString updatePath; // with a trailing backslash, or empty
     PackageSettings settings;
     CStringArray files; // the entries the run takes
     CStringArray dirs;
+    // A package read from a web server: updatePath is then a folder of the
+    // launcher's own that only names its files, the walk lists them from
+    // listing (its index), and with a key installed the signature file is
+    // the one read once from the server (signatureFile).
+    bool remote = false;
+    const FolderListing* listing = nullptr;
+    bool signatureRead = false;
+    CString signatureFile;
 };
 
 Package ReadPackage(const CString& updatePath);
@@ -42,4 +51,8 @@ struct PackagePlan {
     CopyReport report;
     unsigned long long bytes = 0;
 };
-PackagePlan PlanPackage(const Package& package, const CString& target);
+// With a verifier, each file counts with the size expected of it, and one
+// that already holds its content (judged once, and remembered in judged for
+// the run) counts as unchanged.
+PackagePlan PlanPackage(const Package& package, const CString& target,
+                        const CopyVerifier* verifier = nullptr, ArrivalMemo* judged = nullptr);

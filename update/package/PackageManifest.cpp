@@ -7,6 +7,7 @@
 #include <cstring>
 
 const char kSignatureFileName[] = "package.sig";
+const char kIndexFileName[] = "package.index";
 
 namespace {
 
@@ -76,6 +77,10 @@ bool ParseFileLine(const CString& value, PackageManifest& manifest) {
     } else if (key == "rollout") {
         manifest.hasRollout = true;
         manifest.rollout = setting.c_str();
+    } else if (key == "folder") {
+        if (setting.empty())
+            return false;
+        manifest.folders.push_back(setting.c_str());
     } else if (key == "sequence") {
         // A sequence that cannot be read would let a package pass as the oldest.
         return ParseSequence(setting.c_str(), manifest.sequence);
@@ -112,6 +117,8 @@ CString FormatManifest(const PackageManifest& manifest) {
     if (manifest.sequence != 0)
         text +=
             CString(kSettingLinePrefix) + "sequence=" + FormatSequence(manifest.sequence) + "\r\n";
+    for (const CString& folder : manifest.folders)
+        text += CString(kSettingLinePrefix) + "folder=" + folder + "\r\n";
     for (const auto& entry : manifest.entries) {
         text += "file=" + CString(std::to_string(entry.second.size).c_str()) + " " +
                 entry.second.sha256 + " " + entry.second.name + "\r\n";
@@ -123,8 +130,11 @@ CString FormatSignatureFile(const CString& signedText, const CString& signature)
     return signedText + kSignaturePrefix + signature + "\r\n";
 }
 
-bool ParseSignatureFile(const CString& content, PackageManifest& manifest, CString& signedText,
-                        CString& signature) {
+namespace {
+
+// The manifest's lines; with signed, a last line "signature=..." ends them.
+bool ParseManifestText(const CString& content, bool isSigned, PackageManifest& manifest,
+                       CString& signedText, CString& signature) {
     manifest = PackageManifest();
     int at = 0;
     int line = 0;
@@ -142,7 +152,7 @@ bool ParseSignatureFile(const CString& content, PackageManifest& manifest, CStri
         if (line == 0) {
             if (!(text == kFirstLine))
                 return false;
-        } else if (StartsWith(text, kSignaturePrefix)) {
+        } else if (isSigned && StartsWith(text, kSignaturePrefix)) {
             signedText = content.Left(at);
             signature = text.Mid(static_cast<int>(std::strlen(kSignaturePrefix)));
             signatureFound = true;
@@ -161,5 +171,18 @@ bool ParseSignatureFile(const CString& content, PackageManifest& manifest, CStri
         ++line;
         at = next;
     }
-    return signatureFound && line >= 5;
+    return isSigned ? signatureFound && line >= 5 : line >= 4;
+}
+
+} // namespace
+
+bool ParseSignatureFile(const CString& content, PackageManifest& manifest, CString& signedText,
+                        CString& signature) {
+    return ParseManifestText(content, true, manifest, signedText, signature);
+}
+
+bool ParseIndexFile(const CString& content, PackageManifest& manifest) {
+    CString signedText;
+    CString signature;
+    return ParseManifestText(content, false, manifest, signedText, signature);
 }

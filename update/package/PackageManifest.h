@@ -12,10 +12,14 @@
 #include "framework/CString.h"
 
 #include <map>
+#include <vector>
 #include <string>
 
 // The signature file's name, beside the package's options.ini.
 extern const char kSignatureFileName[];
+// The index's name, beside it too: the same text without a signature, for
+// readers that cannot list the update folder (a web server).
+extern const char kIndexFileName[];
 
 struct ManifestFile {
     CString name; // as published
@@ -40,6 +44,9 @@ struct PackageManifest {
     // "|sequence=N": raised by every publication to the update folder, so a
     // launcher can refuse an older one put back; 0 for none.
     unsigned long long sequence = 0;
+    // "|folder=NAME": a folder the package's lists make, by its name
+    // relative to the update folder, as an index names them.
+    std::vector<CString> folders;
     // By relative name, compared without regard to ASCII case as the file
     // system compares names.
     std::map<std::string, ManifestFile> entries;
@@ -56,6 +63,10 @@ CString FormatManifest(const PackageManifest& manifest);
 // and reads the text. False when the file is not one.
 bool ParseSignatureFile(const CString& content, PackageManifest& manifest, CString& signedText,
                         CString& signature);
+
+// Reads an index: the manifest's text alone, with no signature line. False
+// when the text is not one.
+bool ParseIndexFile(const CString& content, PackageManifest& manifest);
 
 // The signature file's content: the signed text and the signature line.
 CString FormatSignatureFile(const CString& signedText, const CString& signature);

@@ -17,9 +17,6 @@ const char kSequenceTaken[] =
 
 namespace {
 
-// A signature file is small; a larger one is not one.
-const int kSignatureFileLimit = 16 * 1024 * 1024;
-
 PackageCheck Refused(const CString& refusal) {
     PackageCheck check;
     check.refusal = refusal;
@@ -84,9 +81,10 @@ CString SettingsRefusal(const Package& package, const PackageManifest& manifest,
 
 namespace {
 
-// Why a file the walk would copy may not be copied as it is; empty when it may.
+// Why a file the walk would copy may not be copied as it is; empty when it
+// may. A download is checked as it arrives: nothing is there to look at before.
 CString FileRefusal(const CString& source, const CString& updatePath,
-                    const PackageManifest& manifest) {
+                    const PackageManifest& manifest, bool remote) {
     CString relative;
     if (!RelativePath(source, updatePath, relative))
         return source + " lies outside the update folder";
@@ -96,7 +94,7 @@ CString FileRefusal(const CString& source, const CString& updatePath,
     FileContent expected;
     expected.size = signedFile->size;
     expected.sha256 = signedFile->sha256;
-    if (JudgeArrival(source, expected) != Arrival::Whole)
+    if (!remote && JudgeArrival(source, expected) != Arrival::Whole)
         return source + " differs from what was signed";
     return CString();
 }
@@ -122,8 +120,10 @@ PackageCheck CheckSignedSettings(const Package& package, const InstalledSettings
     Bytes key;
     if (!Base64Decode(installed.publicKey, key) || key.size() != 65)
         return Refused("the installed publickey is not a public key");
-    CString content;
-    if (!ReadWholeFile(updatePath + kSignatureFileName, kSignatureFileLimit, content))
+    CString content = package.signatureFile;
+    if (package.remote
+            ? !package.signatureRead
+            : !ReadWholeFile(updatePath + kSignatureFileName, kPackageSignatureLimit, content))
         return Refused("the package has no signature file " + CString(kSignatureFileName));
     PackageCheck check;
     CString signedText;
@@ -169,7 +169,8 @@ void CheckSignedWalk(const Package& package, const CopyReport& plannedWalk, Pack
     for (const CopyEvent& event : plannedWalk.Events()) {
         if (!IsCopied(event))
             continue;
-        const CString refusal = FileRefusal(event.source, updatePath, check.manifest);
+        const CString refusal =
+            FileRefusal(event.source, updatePath, check.manifest, package.remote);
         if (!refusal.IsEmpty())
             return refuse(refusal);
         AddFolders(event.path, check.folders);
@@ -178,10 +179,11 @@ void CheckSignedWalk(const Package& package, const CopyReport& plannedWalk, Pack
     const std::set<std::string> brought = Brought(plannedWalk, updatePath);
     for (const auto& entry : check.manifest.entries) {
         if (brought.count(entry.first) == 0)
-            return refuse(updatePath + entry.second.name +
-                          (KindOf(updatePath + entry.second.name) == PathKind::Missing
-                               ? " is signed but missing from the package"
-                               : " is signed but the run would not copy it"));
+            return refuse(
+                updatePath + entry.second.name +
+                (!package.remote && KindOf(updatePath + entry.second.name) == PathKind::Missing
+                     ? " is signed but missing from the package"
+                     : " is signed but the run would not copy it"));
     }
 }
 

@@ -15,6 +15,9 @@
 #include <set>
 #include <string>
 
+// A signature file is small; a larger one is not one.
+constexpr int kPackageSignatureLimit = 16 * 1024 * 1024;
+
 // The refusal of a package whose sequence is below the one the install applied.
 extern const char kOlderThanApplied[];
 // The refusal of a package that comes with the sequence the install applied

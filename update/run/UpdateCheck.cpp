@@ -12,8 +12,12 @@
 #include "update/run/RunVerdict.h"
 #include "update/run/UpdateRun.h"
 #include "update/stage/PackageStage.h"
+#include "update/web/WebPackage.h"
 
 #include <windows.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -31,7 +35,8 @@ CString PendingReason(const CopyReport& report, const RunVerdict& verdict) {
         if (!IsFailure(event.step))
             continue;
         const CString why =
-            event.failure == CopyFailure::System || event.error != 0
+            !event.detail.IsEmpty() ? event.detail
+            : event.failure == CopyFailure::System || event.error != 0
                 ? SystemErrorText(event.error)
                 : CString(event.failure == CopyFailure::None ? DescribeStep(event.step)
                                                              : DescribeFailure(event.failure));
@@ -40,6 +45,68 @@ CString PendingReason(const CopyReport& report, const RunVerdict& verdict) {
     if (verdict.packageChanged)
         return "the package changed during the run (its id is now " + verdict.packageIdAfter + ")";
     return verdict.unrecorded;
+}
+
+// The package of the first source that answers: a folder whose package
+// options.ini can be read, an address whose server answers the request for
+// it with the file within the bound. A lone folder (or none) is read as it
+// always was, answering or not.
+struct ChosenSource {
+    bool answered = false;
+    CString source; // as the record and the log name it
+    CString why;    // when none answered
+    Package package;
+    std::unique_ptr<CWebPackage> web;
+};
+
+ChosenSource ChooseSource(const CString& launcherFolder, const InstalledSettings& installed) {
+    ChosenSource chosen;
+    const std::vector<UpdateSource>& sources = installed.sources;
+    if (sources.size() <= 1 && (sources.empty() || !sources[0].web)) {
+        chosen.package = ReadPackage(installed.updatePath);
+        chosen.answered = true;
+        chosen.source = sources.empty() ? CString() : sources[0].location;
+        return chosen;
+    }
+    for (const UpdateSource& source : sources) {
+        if (!source.web) {
+            Package package = ReadPackage(source.location);
+            if (package.settings.found) {
+                chosen.answered = true;
+                chosen.source = source.location;
+                chosen.package = package;
+                return chosen;
+            }
+            chosen.why += (chosen.why.IsEmpty() ? "" : "; ") + source.location + kSettingsFileName +
+                          " cannot be read";
+            continue;
+        }
+        std::unique_ptr<CWebPackage> web(
+            new CWebPackage(launcherFolder, source.location, installed.webTimeoutSeconds * 1000));
+        CString why;
+        Package package;
+        if (web->ReadSettings(package, why)) {
+            chosen.answered = true;
+            chosen.source = source.location;
+            chosen.package = package;
+            chosen.web = std::move(web);
+            return chosen;
+        }
+        chosen.why += (chosen.why.IsEmpty() ? "" : "; ") + source.location + ": " + why;
+    }
+    return chosen;
+}
+
+// What a refused or unreachable package reports, logged as a run that did not happen.
+UpdateCheckResult& Ends(UpdateCheckResult& result, StatusOutcome outcome, const CString& reason,
+                        const CString& launcherFolder, const InstalledSettings& installed,
+                        const LogHeader& header) {
+    result.outcome = outcome;
+    result.reason = reason;
+    const RunVerdict verdict =
+        JudgeRun(header.packageId, CopyReport(), header.packageId, result.reason);
+    WriteUpdateLog(launcherFolder, installed.log, header, CopyReport(), verdict);
+    return result;
 }
 
 } // namespace
@@ -55,14 +122,23 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
     result.ring = installed.ring;
     result.status = installed.status;
     result.prefetchSeconds = installed.prefetchSeconds;
-    const Package package = ReadPackage(installed.updatePath);
+    ChosenSource chosen = ChooseSource(launcherFolder, installed);
+    if (!chosen.answered) {
+        result.packageId = kNoValue;
+        result.outcome = StatusOutcome::Unreachable;
+        result.reason = "no update source answered: " + chosen.why;
+        return result;
+    }
+    result.source = chosen.source;
+    Package& package = chosen.package;
+    CWebPackage* web = chosen.web.get();
     result.packageId = package.settings.found ? package.settings.versionId : CString(kNoValue);
     switch (DecideUpdate(package, installed.versionId)) {
     case UpdateDecision::NoSettings:
     case UpdateDecision::NoVersionId:
         result.outcome = StatusOutcome::Unreachable;
-        result.reason =
-            "the package's id cannot be read from " + installed.updatePath + kSettingsFileName;
+        result.reason = "the package's id cannot be read from " +
+                        (web != nullptr ? chosen.source : installed.updatePath) + kSettingsFileName;
         return result;
     case UpdateDecision::SameVersion:
         result.outcome = StatusOutcome::Current;
@@ -74,25 +150,42 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
 
     LogHeader header;
     header.updatePath = installed.updatePath;
+    if (installed.sources.size() > 1 || web != nullptr)
+        header.source = chosen.source;
     header.installedId = installed.versionId;
     header.packageId = package.settings.versionId;
     header.signature = SignatureCheck(installed);
 
+    // Over plain http anyone on the way may change what arrives: only a
+    // signature makes such a package trustworthy.
+    if (web != nullptr && !web->Secure() && !installed.hasPublicKey)
+        return Ends(result, StatusOutcome::Refused,
+                    "the package comes over plain http from " + chosen.source +
+                        " and the install has no publickey to check it with (use https, or sign "
+                        "the package)",
+                    launcherFolder, installed, header);
+
     // On a signed install the signature decides first: what it does not cover
     // (rings or a rollout added on the share, say) decides nothing. What it
     // decides without a look at a file is decided before the box: a package
-    // put back or tampered with shows none at any start.
+    // put back or tampered with shows none at any start. Over the web the
+    // signature file is read once, here: it says what the walk finds.
     PackageCheck signedSettings;
     if (installed.hasPublicKey) {
-        signedSettings = CheckSignedSettings(package, installed);
-        if (!signedSettings.accepted) {
-            result.outcome = StatusOutcome::Refused;
-            result.reason = signedSettings.refusal;
-            const RunVerdict verdict =
-                JudgeRun(header.packageId, CopyReport(), header.packageId, result.reason);
-            WriteUpdateLog(launcherFolder, installed.log, header, CopyReport(), verdict);
-            return result;
+        CString why;
+        bool refused = false;
+        if (web != nullptr && !web->ReadSignature(package, why, refused)) {
+            if (!refused)
+                return Ends(result, StatusOutcome::Unreachable, why, launcherFolder, installed,
+                            header);
+            package.signatureRead = false; // refused below as on a share
         }
+        signedSettings = CheckSignedSettings(package, installed);
+        if (!signedSettings.accepted)
+            return Ends(result, StatusOutcome::Refused, signedSettings.refusal, launcherFolder,
+                        installed, header);
+        if (web != nullptr && !web->UseSignedManifest(package, signedSettings.manifest, why))
+            return Ends(result, StatusOutcome::Refused, why, launcherFolder, installed, header);
     }
 
     // Not every PC takes every package: one outside its rings or rollout keeps
@@ -117,13 +210,25 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
         return result;
     }
 
+    // Without a key, the index is read once, here, before the box: it says
+    // what the walk finds.
+    if (web != nullptr && !installed.hasPublicKey) {
+        CString why;
+        bool refused = false;
+        if (!web->ReadIndex(package, why, refused))
+            return Ends(result, refused ? StatusOutcome::Refused : StatusOutcome::Unreachable,
+                        why, launcherFolder, installed, header);
+    }
     // What a wait for the program staged is taken by the run; the stage is
     // held meanwhile, so no other launcher writes to it or takes from it.
+    // Prefetching reads shares alone: a web run takes nothing staged.
     StageLock stageLock;
-    const StagedCopies staged = TakeStage(launcherFolder, package.settings.versionId, stageLock);
-    const UpdateRunResult run =
-        RunAutomatedUpdate(launcherFolder, installed, package,
-                           installed.hasPublicKey ? &signedSettings : nullptr, staged, beforeCopy);
+    StagedCopies staged;
+    if (web == nullptr)
+        staged = TakeStage(launcherFolder, package.settings.versionId, stageLock);
+    const UpdateRunResult run = RunAutomatedUpdate(
+        launcherFolder, installed, package, installed.hasPublicKey ? &signedSettings : nullptr,
+        staged, beforeCopy, web);
     // Only a run that landed whole is recorded; any other is repeated at the
     // next start, and with the rest in place it then finishes. The id recorded
     // is the one the run was decided, checked and copied for.

@@ -14,8 +14,9 @@ struct UpdateCheckResult {
     CString installedId; // after this start
     CString packageId;   // as seen, or "none"
     CString updatePath;
-    CString ring;                      // the PC's ring, as installed
-    CString status;                    // the "status" setting as this start leaves it
+    CString source; // the source used: a folder or an address; empty when none answered
+    CString ring;   // the PC's ring, as installed
+    CString status; // the "status" setting as this start leaves it
     unsigned long prefetchSeconds = 0; // the "prefetch" setting as this start leaves it
     // A launcher an earlier update moved aside could not be removed yet: its
     // removal is tried again once the program has started.

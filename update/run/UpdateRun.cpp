@@ -24,6 +24,7 @@ struct CopyJob {
     const StagedCopies& staged;
     RunProgress& progress;
     CopyHook beforeCopy;
+    CWebPackage* web;
     UpdateRunResult result;
     std::exception_ptr failure;
 };
@@ -45,6 +46,13 @@ bool operator==(const FileStamp& left, const FileStamp& right) {
     return left.exists == right.exists && (!left.exists || left.state == right.state);
 }
 
+// The package's id read again after the run, to tell whether it changed
+// under it. Over the web the files are checked against the one index as they
+// download, and the settings are not read again.
+CString IdAfter(const Package& package) {
+    return package.remote ? package.settings.versionId : ReadPackageVersionId(package.updatePath);
+}
+
 void CopyPackage(CopyJob& job) {
     const Package& package = job.package;
     const InstalledSettings& installed = job.installed;
@@ -53,11 +61,22 @@ void CopyPackage(CopyJob& job) {
     result.packageId = package.settings.versionId;
     const FileStamp installedStamp = StampOf(installed.file);
     // What the run will copy: the same walk, recording instead of copying.
-    const PackagePlan plan = PlanPackage(package, job.launcherFolder);
+    // Over the web it judges each installed file against the index once, and
+    // the run takes those judgements.
+    CWebPackage* web = job.web;
+    ArrivalMemo judged;
+    const PackagePlan plan = PlanPackage(package, job.launcherFolder,
+                                         web != nullptr ? &web->IndexedFiles() : nullptr, &judged);
     job.progress.SetTotal(plan.bytes);
 
     DiskOptions options;
-    options.skipUnchanged = package.settings.skipUnchanged;
+    // A file that holds what the index names is never downloaded again.
+    options.skipUnchanged = package.settings.skipUnchanged || web != nullptr;
+    if (web != nullptr) {
+        options.feed = &web->Downloads();
+        options.judged = &judged;
+        options.verifier = &web->IndexedFiles();
+    }
     options.progress = &job.progress;
     options.beforeCopy = job.beforeCopy;
     options.staged = job.staged;
@@ -76,7 +95,7 @@ void CopyPackage(CopyJob& job) {
             CheckSignedWalk(package, plan.report, check);
         if (!check.accepted) {
             result.refusal = check.refusal;
-            result.packageIdAfter = ReadPackageVersionId(package.updatePath);
+            result.packageIdAfter = IdAfter(package);
             return;
         }
         result.packageId = check.manifest.versionId;
@@ -93,7 +112,7 @@ void CopyPackage(CopyJob& job) {
     if (checked) {
         WalkFolderEntries(package, package.dirs, job.launcherFolder, walk);
         ReportSignedFilesNotArrived(check, package.updatePath, result.report);
-        result.packageIdAfter = ReadPackageVersionId(package.updatePath);
+        result.packageIdAfter = IdAfter(package);
         return;
     }
 
@@ -110,11 +129,16 @@ void CopyPackage(CopyJob& job) {
     // list is taken from the folder the files came from. A package gone
     // meanwhile has no folder list to read (its default would make a folder
     // of that name); the run is then left unfinished.
+    // Over the web the folder list is the index's, read once.
+    const bool replaced = !(StampOf(installed.file) == installedStamp);
     CString dirs;
-    if (ReadPackageFolderList(result.installedAfter.updatePath, dirs))
+    if (package.remote)
+        WalkFolderEntries(package, package.dirs, job.launcherFolder, walk);
+    else if (ReadPackageFolderList(replaced ? result.installedAfter.updatePath : package.updatePath,
+                                   dirs))
         WalkFolderEntries(package, SplitFolderList(dirs), job.launcherFolder, walk);
 
-    result.packageIdAfter = ReadPackageVersionId(package.updatePath);
+    result.packageIdAfter = IdAfter(package);
 }
 
 void RunCopyJob(void* argument) {
@@ -142,14 +166,14 @@ void RefreshBox(void* argument) {
 UpdateRunResult RunAutomatedUpdate(const CString& launcherFolder,
                                    const InstalledSettings& installed, const Package& package,
                                    const PackageCheck* signedSettings, const StagedCopies& staged,
-                                   CopyHook beforeCopy) {
+                                   CopyHook beforeCopy, CWebPackage* web) {
     std::unique_ptr<CDlgUpdateBox> box(new CDlgUpdateBox());
     // Lets the box paint before the first copy.
     PumpMessagesFor(250);
 
     RunProgress progress(GetCurrentThreadId(), launcherFolder);
-    CopyJob job{launcherFolder, installed,  package, signedSettings, staged,
-                progress,       beforeCopy, {},      nullptr};
+    CopyJob job{launcherFolder, installed, package, signedSettings, staged, progress,
+                beforeCopy,     web,       {},      nullptr};
     {
         // The copy runs beside, the box keeps answering meanwhile.
         CWorkerThread worker;

@@ -8,6 +8,7 @@
 #include "update/copy/DiskActions.h"
 #include "update/package/Package.h"
 #include "update/package/SignedPackage.h"
+#include "update/web/WebPackage.h"
 
 struct UpdateRunResult {
     // The id the run was checked and copied for: with a public key, the
@@ -30,8 +31,11 @@ struct UpdateRunResult {
 // result. With a public key installed, signedSettings is the accepted first
 // half of the package's check (CheckSignedSettings); the run makes the second.
 // Files that still match their source are taken from staged when it is set.
-// beforeCopy, when set, is told of each file before it is copied.
+// beforeCopy, when set, is told of each file before it is copied. A package
+// read from a web server (package.remote) comes with web, which downloads
+// its files: a file whose installed content is the indexed one stays.
 UpdateRunResult RunAutomatedUpdate(const CString& launcherFolder,
                                    const InstalledSettings& installed, const Package& package,
                                    const PackageCheck* signedSettings,
-                                   const StagedCopies& staged = {}, CopyHook beforeCopy = nullptr);
+                                   const StagedCopies& staged = {}, CopyHook beforeCopy = nullptr,
+                                   CWebPackage* web = nullptr);

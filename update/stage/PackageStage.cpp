@@ -52,6 +52,10 @@ StageResult StagePackage(const CString& launcherFolder, CopyProgress& progress) 
     // since, or the publisher replaced it.
     const InstalledSettings installed =
         ReadInstalledSettings(InstalledSettingsPath(launcherFolder));
+    // Only shares are looked at ahead: an install whose sources are all
+    // addresses has no folder to read.
+    if (installed.updatePath.IsEmpty() && !installed.sources.empty())
+        return StageResult::NothingDue;
     const Package package = ReadPackage(installed.updatePath);
     switch (DecideUpdate(package, installed.versionId)) {
     case UpdateDecision::SameVersion:

@@ -50,6 +50,7 @@ void WriteStatusRecord(const CString& launcherFolder, const CString& statusSetti
     next.installed = facts.installed;
     next.package = facts.package;
     next.updatePath = facts.updatePath;
+    next.source = facts.source;
     next.ring = facts.ring;
     next.outcome = facts.outcome;
     next.reason = facts.reason;

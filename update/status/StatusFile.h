@@ -11,6 +11,7 @@ struct StatusFacts {
     CString installed;  // the installed id after this start
     CString package;    // the package's id as seen, or "none"
     CString updatePath; // as the launcher used it
+    CString source;     // the source used, a folder or an address; empty: none answered
     CString ring;
     StatusOutcome outcome = StatusOutcome::Current;
     CString reason;

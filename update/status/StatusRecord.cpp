@@ -34,6 +34,7 @@ const struct {
     {"installed", &StatusRecord::installed},
     {"package", &StatusRecord::package},
     {"updatepath", &StatusRecord::updatePath},
+    {"source", &StatusRecord::source},
     {"ring", &StatusRecord::ring},
     {"reason", &StatusRecord::reason},
     {"last_start", &StatusRecord::lastStart},
@@ -91,9 +92,9 @@ bool SameState(const StatusRecord& left, const StatusRecord& right) {
            left.launcher == right.launcher && left.launcherVersion == right.launcherVersion &&
            left.windows == right.windows && left.installed == right.installed &&
            left.package == right.package && left.updatePath == right.updatePath &&
-           left.ring == right.ring && left.outcome == right.outcome &&
-           OneLine(left.reason) == OneLine(right.reason) && left.failures == right.failures &&
-           left.retries == right.retries;
+           left.source == right.source && left.ring == right.ring &&
+           left.outcome == right.outcome && OneLine(left.reason) == OneLine(right.reason) &&
+           left.failures == right.failures && left.retries == right.retries;
 }
 
 } // namespace
@@ -126,6 +127,8 @@ CString FormatStatusRecord(const StatusRecord& record) {
     AddLine(text, "installed", record.installed);
     AddLine(text, "package", record.package);
     AddLine(text, "updatepath", record.updatePath);
+    if (!record.source.IsEmpty())
+        AddLine(text, "source", record.source);
     AddLine(text, "ring", record.ring);
     AddLine(text, "outcome", OutcomeName(record.outcome));
     AddLine(text, "reason", record.reason);

@@ -31,6 +31,8 @@ struct StatusRecord {
     CString installed;
     CString package; // the package's id as seen, or "none"
     CString updatePath;
+    // The source this start used: a folder or a web address; empty when none answered.
+    CString source;
     CString ring; // the PC's "ring"; empty when it names none
     StatusOutcome outcome = StatusOutcome::Current;
     CString reason;   // one line; empty but for the failing outcomes

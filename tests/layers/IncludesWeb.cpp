@@ -1,0 +1,2 @@
+// A header of the web layer.
+#include "web/WebAddress.h"

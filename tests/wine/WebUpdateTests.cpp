@@ -1,0 +1,259 @@
+// Updates from a web server: the built launcher against nginx and the fault
+// server on 127.0.0.1, with packages that the built loader-pack published
+// into the folder nginx serves.
+#include "settings/InstalledSettings.h"
+#include "tests/wine/PackFixture.h"
+#include "tests/wine/WebServers.h"
+#include "update/run/UpdateRun.h"
+#include "update/web/WebPackage.h"
+
+#include <set>
+
+namespace {
+
+const std::vector<std::string> kReleaseFiles = {"app.dll", "readme.txt", "help\\index.txt",
+                                                "help\\empty\\"};
+
+class WebUpdate : public PackFixture {
+protected:
+    void SetUp() override {
+        PackFixture::SetUp();
+        const WebServers& servers = TheWebServers();
+        ASSERT_NE(servers.nginx, 0);
+        static int folders = 0;
+        name = "web" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++folders);
+        served = servers.root + name + "\\";
+        address = "http://127.0.0.1:" + std::to_string(servers.nginx) + "/" + name + "/";
+        const PackRun key = Pack("keygen " + Quoted(keys / "publisher.key"));
+        ASSERT_EQ(key.exitCode, 0u) << key.output;
+        publicKey = key.output.substr(0, key.output.find_first_of("\r\n"));
+        MakeTree(release.Path(), kReleaseFiles);
+    }
+
+    void TearDown() override {
+        RemoveTree(served);
+        PackFixture::TearDown();
+    }
+
+    PackRun Publish(const char* verid, bool signedWithKey = true) {
+        return Pack("publish " + Quoted(release.Path()) + " " + Quoted(served) + " --verid " +
+                    verid + (signedWithKey ? " --key " + Quoted(keys / "publisher.key") : ""));
+    }
+
+    // The installed settings: updatepath, the key when asked, a log.
+    void Install(const std::string& updatePath, bool withKey = true, const std::string& more = "") {
+        ASSERT_TRUE(WriteFileText(install / "options.ini",
+                                  "[update]\r\nupdatepath=" + updatePath + "\r\nverid=1\r\n" +
+                                      (withKey ? "publickey=" + publicKey + "\r\n" : "") + more +
+                                      "log=update.log\r\n"));
+    }
+
+    // Runs the launcher with arguments and checks the program started.
+    void RunAndExpectLaunch() {
+        DeleteFileA(record.c_str());
+        EXPECT_EQ(RunLoader("go"), 0u);
+        EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " go");
+    }
+
+    // What nginx served since requests were counted last, by path below the package.
+    std::vector<std::string> NewRequests() {
+        const std::vector<ServedRequest> all = ServedRequests();
+        std::vector<std::string> uris;
+        for (size_t i = seen; i < all.size(); ++i)
+            if (all[i].uri.rfind("/" + name + "/", 0) == 0)
+                uris.push_back(all[i].uri.substr(name.size() + 2));
+        seen = all.size();
+        return uris;
+    }
+
+    std::string LogLine(const char* start) const {
+        std::string found;
+        for (const std::string& line : SplitLines(ReadFileText(install / "update.log")))
+            if (line.rfind(start, 0) == 0)
+                found = line;
+        return found;
+    }
+
+    TempFolder release{"loader release"};
+    TempFolder keys{"loader keys"};
+    std::string publicKey;
+    std::string name;
+    std::string served;
+    std::string address;
+    size_t seen = 0;
+};
+
+// The walk over the signed manifest brings what a share run brings: the same
+// names and the id recorded; at the next package only what changed moves.
+TEST_F(WebUpdate, ASignedPackageArrivesOverHttpAndOnlyChangedFilesMoveLater) {
+    const PackRun published = Publish("2");
+    ASSERT_EQ(published.exitCode, 0u) << published.output;
+    ASSERT_TRUE(FileExists(served + "package.index"));
+    Install(address);
+    NewRequests();
+    RunAndExpectLaunch();
+    EXPECT_EQ(InstalledVersionId(), "2");
+    const Tree installed = Installed();
+    for (const char* path : {"app.dll", "readme.txt", "help\\index.txt"})
+        EXPECT_EQ(installed.count(path), 1u) << path;
+    EXPECT_EQ(installed.count("help\\empty\\"), 0u) << "no signed file goes into it";
+    EXPECT_EQ(ReadFileText(install / "help\\index.txt"), ReadFileText(release / "help\\index.txt"));
+    EXPECT_FALSE(FileExists(install / "~ldr.web")) << "the settings' copy goes once read";
+    EXPECT_EQ(LogLine("source:"), "source:      " + address);
+    const std::vector<std::string> first = NewRequests();
+    EXPECT_EQ(std::set<std::string>(first.begin(), first.end()),
+              (std::set<std::string>{"options.ini", "package.sig", "2/app.dll", "2/readme.txt",
+                                     "2/help/index.txt"}));
+
+    // One file changes: only it is downloaded; the others cost a local hash.
+    ASSERT_TRUE(WriteFileText(release / "readme.txt", "a new readme"));
+    ASSERT_EQ(Publish("3").exitCode, 0u);
+    RunAndExpectLaunch();
+    EXPECT_EQ(InstalledVersionId(), "3");
+    EXPECT_EQ(ReadFileText(install / "readme.txt"), "a new readme");
+    EXPECT_EQ(NewRequests(),
+              (std::vector<std::string>{"options.ini", "package.sig", "3/readme.txt"}));
+    EXPECT_NE(LogLine("outcome:").find("recorded"), std::string::npos) << LogLine("outcome:");
+}
+
+// A file on the server that is not what was signed never takes its place,
+// and the run is left for the next start.
+TEST_F(WebUpdate, AFileNotAsSignedIsNotPlaced) {
+    ASSERT_EQ(Publish("2").exitCode, 0u);
+    const std::string original = ReadFileText(served + "2\\readme.txt");
+    ASSERT_TRUE(WriteFileText(served + "2\\readme.txt", std::string(original.size(), 'X')));
+    Install(address);
+    RunAndExpectLaunch();
+    EXPECT_EQ(InstalledVersionId(), "1");
+    EXPECT_FALSE(FileExists(install / "readme.txt"));
+    EXPECT_NE(LogLine("outcome:").find("left for the next start"), std::string::npos)
+        << LogLine("outcome:");
+    // Nor one the server sends longer than signed: no more than its size is taken.
+    ASSERT_TRUE(WriteFileText(served + "2\\readme.txt", original + "more"));
+    RunAndExpectLaunch();
+    EXPECT_EQ(InstalledVersionId(), "1");
+    EXPECT_FALSE(FileExists(install / "readme.txt"));
+    EXPECT_NE(ReadFileText(install / "update.log").find("readme.txt: too large: http://"),
+              std::string::npos)
+        << "the step names the web failure";
+    const Tree installed = Installed();
+    for (const auto& entry : installed)
+        EXPECT_EQ(entry.first.find("~ldr"), std::string::npos) << entry.first;
+}
+
+// Plain http carries an unsigned package to no one.
+TEST_F(WebUpdate, AnUnsignedPackageOverPlainHttpIsRefused) {
+    ASSERT_EQ(Publish("2", false).exitCode, 0u);
+    Install(address, false, "status=status.ini\r\n");
+    RunAndExpectLaunch();
+    EXPECT_EQ(InstalledVersionId(), "1");
+    EXPECT_FALSE(FileExists(install / "app.dll"));
+    std::map<std::string, std::string> status = ReadRecord(install / "status.ini");
+    EXPECT_EQ(status["outcome"], "refused");
+    EXPECT_NE(status["reason"].find("plain http"), std::string::npos) << status["reason"];
+    EXPECT_EQ(status["source"], address);
+}
+
+// The sources are tried in order; the first that answers is used.
+TEST_F(WebUpdate, TheFirstSourceThatAnswersIsUsed) {
+    ASSERT_EQ(Publish("2").exitCode, 0u);
+    const WebServers& servers = TheWebServers();
+    // share|web with the share gone.
+    Install(elsewhere / "gone|" + address);
+    RunAndExpectLaunch();
+    EXPECT_EQ(InstalledVersionId(), "2");
+    EXPECT_EQ(LogLine("source:"), "source:      " + address);
+
+    // web|share with the server closed: the share is used.
+    RemoveTree(install / "app.dll");
+    ASSERT_TRUE(WriteFileText(package / "options.ini",
+                              "[update]\r\nverid=7\r\nfiles=app.dll\r\ndirs=\r\n"));
+    ASSERT_TRUE(WriteFileText(package / "app.dll", "from the share"));
+    Install("http://127.0.0.1:" + std::to_string(servers.closed) + "/app/|" + package.Path(),
+            false);
+    RunAndExpectLaunch();
+    EXPECT_EQ(InstalledVersionId(), "7");
+    EXPECT_EQ(ReadFileText(install / "app.dll"), "from the share");
+    EXPECT_EQ(LogLine("source:"), "source:      " + package.Path());
+}
+
+// A server that never answers, or a closed port, costs the start no more
+// than the bound: the program starts and nothing changes. (A hang guard,
+// not a speed measurement: bench/run measures.)
+TEST_F(WebUpdate, ASilentOrClosedServerLeavesTheStartAlone) {
+    const WebServers& servers = TheWebServers();
+    const struct {
+        const char* label;
+        std::string updatePath;
+    } cases[] = {
+        {"never answers", "http://127.0.0.1:" + std::to_string(servers.fault) + "/hold/"},
+        {"refused connection", "http://127.0.0.1:" + std::to_string(servers.closed) + "/app/"},
+    };
+    for (const auto& c : cases) {
+        Install(c.updatePath, true, "webtimeout=1\r\nstatus=status.ini\r\n");
+        const DWORD started = GetTickCount();
+        RunAndExpectLaunch();
+        EXPECT_LT(GetTickCount() - started, 30000u) << c.label;
+        EXPECT_EQ(InstalledVersionId(), "1") << c.label;
+        std::map<std::string, std::string> status = ReadRecord(install / "status.ini");
+        EXPECT_EQ(status["outcome"], "unreachable")
+            << c.label << ": " << ReadFileText(install / "status.ini");
+        EXPECT_NE(status["reason"].find(c.updatePath), std::string::npos) << status["reason"];
+    }
+}
+
+// Without a key, the index says what the package holds; the launcher reads
+// it (over https only: here the reads and the run are driven in process).
+TEST_F(WebUpdate, AnUnsignedPackageIsWalkedFromItsIndex) {
+    ASSERT_EQ(Publish("2", false).exitCode, 0u);
+    Install(address, false);
+    const InstalledSettings installed = ReadInstalledSettings((install / "options.ini").c_str());
+    {
+        CWebPackage web(install.Path().c_str(), address.c_str(), 3000);
+        Package read;
+        CString why;
+        bool refused = false;
+        ASSERT_TRUE(web.ReadSettings(read, why)) << why.GetString();
+        EXPECT_STREQ(read.settings.versionId, "2");
+        ASSERT_TRUE(web.ReadIndex(read, why, refused)) << why.GetString();
+        const UpdateRunResult run =
+            RunAutomatedUpdate(install.Path().c_str(), installed, read, nullptr, {}, nullptr, &web);
+        EXPECT_EQ(run.report.Failures(), 0);
+        EXPECT_STREQ(run.packageIdAfter, "2");
+    }
+    EXPECT_EQ(ReadFileText(install / "help\\index.txt"), ReadFileText(release / "help\\index.txt"));
+    EXPECT_TRUE(FileExists(install / "help\\empty")) << "the index's folder lines make folders";
+
+    // An index that is not the package's, or none, refuses it.
+    const struct {
+        const char* label;
+        std::string index; // empty: none
+        const char* reason;
+    } cases[] = {
+        {"none", "", "loader-pack publish writes one"},
+        {"another id", "loader package manifest 1\r\nverid=1\r\nfiles=2\\*\r\ndirs=\r\n",
+         "does not name the id"},
+        {"damaged", "loader package manifest 1\r\nverid=2\r\n", "damaged"},
+        {"a parent step",
+         "loader package manifest 1\r\nverid=2\r\nfiles=2\\*\r\ndirs=\r\nfile=1 " +
+             std::string(64, '0') + " 2\\..\\x\r\n",
+         "which no file of it can be"},
+    };
+    for (const auto& c : cases) {
+        DeleteFileA((served + "package.index").c_str());
+        if (!c.index.empty()) {
+            ASSERT_TRUE(WriteFileText(served + "package.index", c.index));
+        }
+        CWebPackage web(install.Path().c_str(), address.c_str(), 3000);
+        Package read;
+        CString why;
+        bool refused = false;
+        ASSERT_TRUE(web.ReadSettings(read, why)) << why.GetString();
+        EXPECT_FALSE(web.ReadIndex(read, why, refused)) << c.label;
+        EXPECT_TRUE(refused) << c.label;
+        EXPECT_NE(std::string(why.GetString()).find(c.reason), std::string::npos)
+            << c.label << ": " << why.GetString();
+    }
+}
+
+} // namespace
