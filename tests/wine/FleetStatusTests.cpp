@@ -184,6 +184,47 @@ TEST_F(FleetStatus, ARecordThatCannotBeWrittenChangesNothingElse) {
     EXPECT_EQ(Status()["outcome"], "updated");
 }
 
+// A PC away from the status folder keeps its record in the install, counting
+// on as the status folder's would; the first start that reaches the folder
+// writes it there, with nothing lost, and keeps no copy.
+TEST_F(FleetStatus, ARecordOutOfReachWaitsInTheInstallAndArrivesLater) {
+    MakeTree(package.Path(), {"a.txt", "held.txt"});
+    WritePackageSettings("verid=2\r\nfiles=a.txt;held.txt\r\ndirs=");
+    WriteInstalledSettings(package.Path(), "1");
+    const std::string away = records / "away\\";
+    ASSERT_TRUE(WritePrivateProfileStringA("update", "status",
+                                           (away + "%COMPUTERNAME%.ini").c_str(),
+                                           (install / "options.ini").c_str()));
+    const std::string shared = away + RecordPath().substr(records.Path().size());
+    const std::string kept = install / "~ldr.status";
+    ASSERT_TRUE(WriteFileText(install / "held.txt", "old"));
+    HANDLE holder = CreateFileA((install / "held.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+    for (const char* failures : {"1", "2"}) {
+        EXPECT_EQ(RunLoader("away"), 0u);
+        EXPECT_EQ(ProbeRecord()["commandline"], QuotedProgram() + " away");
+        std::map<std::string, std::string> status = ReadRecord(kept);
+        EXPECT_EQ(status["outcome"], "pending");
+        EXPECT_EQ(status["failures"], failures);
+    }
+    ASSERT_TRUE(CreateDirectoryA(away.c_str(), nullptr));
+    RunLoader("back");
+    std::map<std::string, std::string> status = ReadRecord(shared);
+    EXPECT_EQ(status["outcome"], "pending");
+    EXPECT_EQ(status["failures"], "3");
+    EXPECT_EQ(GetFileAttributesA(kept.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    CloseHandle(holder);
+    RunLoader("updated");
+    status = ReadRecord(shared);
+    EXPECT_EQ(status["outcome"], "updated");
+    EXPECT_EQ(status["installed"], "2");
+    EXPECT_EQ(GetFileAttributesA(kept.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(InstalledVersionId(), "2");
+}
+
 // Installed where this user cannot write: no box, no copy, the program at
 // once, and the record and the log say why.
 TEST_F(FleetStatus, AnInstallTheUserCannotWriteShowsNoBox) {

@@ -33,6 +33,22 @@ LocalStamp LocalNow(long long& utcSeconds) {
     return stamp;
 }
 
+namespace {
+
+// The record kept in the install while its status folder cannot be written.
+constexpr const char kKeptRecordName[] = "~ldr.status";
+
+bool ReadRecord(const CString& path, StatusRecord& record) {
+    CString content;
+    return ReadWholeFile(path, kStatusRecordLimit, content) && ParseStatusRecord(content, record);
+}
+
+} // namespace
+
+CString KeptStatusRecordPath(const CString& launcherFolder) {
+    return launcherFolder + kKeptRecordName;
+}
+
 void WriteStatusRecord(const CString& launcherFolder, const CString& statusSetting,
                        const StatusFacts& facts) {
     const CString path = ExpandedSettingPath(statusSetting, launcherFolder);
@@ -59,12 +75,25 @@ void WriteStatusRecord(const CString& launcherFolder, const CString& statusSetti
     next.lastStart = FormatIsoTime(LocalNow(now));
     next.freeMb = FreeMegabytes(launcherFolder);
 
-    CString content;
+    // A record kept in the install is newer than the one in the status
+    // folder: it was kept because that one could not be written.
+    const CString kept = KeptStatusRecordPath(launcherFolder);
     StatusRecord previous;
-    const bool known =
-        ReadWholeFile(path, kStatusRecordLimit, content) && ParseStatusRecord(content, previous);
+    const bool keptKnown = ReadRecord(kept, previous);
+    const bool known = keptKnown || ReadRecord(path, previous);
     CarryStatusOver(known ? &previous : nullptr, next);
-    if (!StatusNeedsWrite(known ? &previous : nullptr, next, now))
+    if (!keptKnown && !StatusNeedsWrite(known ? &previous : nullptr, next, now))
         return;
-    ReplaceFileInOneStep(path, FormatStatusRecord(next));
+    const CString text = FormatStatusRecord(next);
+    if (ReplaceFileInOneStep(path, text)) {
+        if (KindOf(kept) == PathKind::File)
+            DeleteFileA(kept);
+        return;
+    }
+    // Out of reach (a PC away from the network, a share down): the record
+    // waits in the install and goes out at the next start that can write it.
+    if (keptKnown && !StatusNeedsWrite(&previous, next, now))
+        return;
+    if (ReplaceFileInOneStep(kept, text))
+        SetFileAttributesA(kept, FILE_ATTRIBUTE_HIDDEN);
 }

@@ -19,9 +19,14 @@ struct StatusFacts {
 };
 
 // Keeps the record that statusSetting names (expanded, and taken from
-// launcherFolder unless absolute) current for this start.
+// launcherFolder unless absolute) current for this start. While it cannot be
+// written, the record is kept in launcherFolder (KeptStatusRecordPath) and
+// written at the first start that can: it arrives late, with nothing lost.
 void WriteStatusRecord(const CString& launcherFolder, const CString& statusSetting,
                        const StatusFacts& facts);
+
+// Where the record waits while the status folder cannot be written.
+CString KeptStatusRecordPath(const CString& launcherFolder);
 
 // This moment as local time with its offset; utcSeconds gets it in seconds
 // since 1970-01-01 UTC.
