@@ -5,6 +5,7 @@
 #include "tests/wine/PackFixture.h"
 #include "tests/wine/WebServers.h"
 #include "update/run/UpdateRun.h"
+#include "update/stage/PackageStage.h"
 #include "update/web/WebPackage.h"
 
 #include <set>
@@ -254,6 +255,45 @@ TEST_F(WebUpdate, AnUnsignedPackageIsWalkedFromItsIndex) {
         EXPECT_NE(std::string(why.GetString()).find(c.reason), std::string::npos)
             << c.label << ": " << why.GetString();
     }
+}
+
+// Never asks a look to stop.
+class LookToTheEnd : public CopyProgress {
+public:
+    void FileStarted(const CString&, unsigned long long) override {}
+    void FileCopied(unsigned long long) override {}
+    void FileEnded() override {}
+    bool Cancelled() const override { return false; }
+};
+
+// With prefetch the files download into the stage while the program runs: a
+// second look downloads nothing again, and the next start takes them with
+// no download of a file. An unsigned package over plain http is staged no
+// more than it is applied.
+TEST_F(WebUpdate, APrefetchDownloadsIntoTheStageAndTheRunTakesIt) {
+    ASSERT_EQ(Publish("2").exitCode, 0u);
+    Install(address, false);
+    LookToTheEnd progress;
+    EXPECT_EQ(StagePackage(install.Path().c_str(), progress), StageResult::Refused);
+    EXPECT_FALSE(FileExists(install / "~ldr.stage"));
+
+    Install(address);
+    NewRequests();
+    EXPECT_EQ(StagePackage(install.Path().c_str(), progress), StageResult::Complete);
+    const std::vector<std::string> looked = NewRequests();
+    EXPECT_EQ(std::set<std::string>(looked.begin(), looked.end()),
+              (std::set<std::string>{"options.ini", "package.sig", "2/app.dll", "2/readme.txt",
+                                     "2/help/index.txt"}));
+    EXPECT_FALSE(FileExists(install / "app.dll")) << "a stage installs nothing by itself";
+    EXPECT_EQ(StagePackage(install.Path().c_str(), progress), StageResult::Complete);
+    EXPECT_EQ(NewRequests(), (std::vector<std::string>{"options.ini", "package.sig"}));
+
+    RunAndExpectLaunch();
+    EXPECT_EQ(InstalledVersionId(), "2");
+    for (const char* path : {"app.dll", "readme.txt", "help\\index.txt"})
+        EXPECT_EQ(ReadFileText(install / path), ReadFileText(release / path)) << path;
+    EXPECT_EQ(NewRequests(), (std::vector<std::string>{"options.ini", "package.sig"}));
+    EXPECT_FALSE(FileExists(install / "~ldr.stage")) << "a stage taken whole goes";
 }
 
 } // namespace

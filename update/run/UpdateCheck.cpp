@@ -12,7 +12,7 @@
 #include "update/run/RunVerdict.h"
 #include "update/run/UpdateRun.h"
 #include "update/stage/PackageStage.h"
-#include "update/web/WebPackage.h"
+#include "update/web/SourceChoice.h"
 
 #include <windows.h>
 
@@ -45,56 +45,6 @@ CString PendingReason(const CopyReport& report, const RunVerdict& verdict) {
     if (verdict.packageChanged)
         return "the package changed during the run (its id is now " + verdict.packageIdAfter + ")";
     return verdict.unrecorded;
-}
-
-// The package of the first source that answers: a folder whose package
-// options.ini can be read, an address whose server answers the request for
-// it with the file within the bound. A lone folder (or none) is read as it
-// always was, answering or not.
-struct ChosenSource {
-    bool answered = false;
-    CString source; // as the record and the log name it
-    CString why;    // when none answered
-    Package package;
-    std::unique_ptr<CWebPackage> web;
-};
-
-ChosenSource ChooseSource(const CString& launcherFolder, const InstalledSettings& installed) {
-    ChosenSource chosen;
-    const std::vector<UpdateSource>& sources = installed.sources;
-    if (sources.size() <= 1 && (sources.empty() || !sources[0].web)) {
-        chosen.package = ReadPackage(installed.updatePath);
-        chosen.answered = true;
-        chosen.source = sources.empty() ? CString() : sources[0].location;
-        return chosen;
-    }
-    for (const UpdateSource& source : sources) {
-        if (!source.web) {
-            Package package = ReadPackage(source.location);
-            if (package.settings.found) {
-                chosen.answered = true;
-                chosen.source = source.location;
-                chosen.package = package;
-                return chosen;
-            }
-            chosen.why += (chosen.why.IsEmpty() ? "" : "; ") + source.location + kSettingsFileName +
-                          " cannot be read";
-            continue;
-        }
-        std::unique_ptr<CWebPackage> web(
-            new CWebPackage(launcherFolder, source.location, installed.webTimeoutSeconds * 1000));
-        CString why;
-        Package package;
-        if (web->ReadSettings(package, why)) {
-            chosen.answered = true;
-            chosen.source = source.location;
-            chosen.package = package;
-            chosen.web = std::move(web);
-            return chosen;
-        }
-        chosen.why += (chosen.why.IsEmpty() ? "" : "; ") + source.location + ": " + why;
-    }
-    return chosen;
 }
 
 // What a refused or unreachable package reports, logged as a run that did not happen.
@@ -216,16 +166,14 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
         CString why;
         bool refused = false;
         if (!web->ReadIndex(package, why, refused))
-            return Ends(result, refused ? StatusOutcome::Refused : StatusOutcome::Unreachable,
-                        why, launcherFolder, installed, header);
+            return Ends(result, refused ? StatusOutcome::Refused : StatusOutcome::Unreachable, why,
+                        launcherFolder, installed, header);
     }
-    // What a wait for the program staged is taken by the run; the stage is
-    // held meanwhile, so no other launcher writes to it or takes from it.
-    // Prefetching reads shares alone: a web run takes nothing staged.
+    // What a wait for the program staged (copied from a share or downloaded)
+    // is taken by the run; the stage is held meanwhile, so no other launcher
+    // writes to it or takes from it.
     StageLock stageLock;
-    StagedCopies staged;
-    if (web == nullptr)
-        staged = TakeStage(launcherFolder, package.settings.versionId, stageLock);
+    const StagedCopies staged = TakeStage(launcherFolder, package.settings.versionId, stageLock);
     const UpdateRunResult run = RunAutomatedUpdate(
         launcherFolder, installed, package, installed.hasPublicKey ? &signedSettings : nullptr,
         staged, beforeCopy, web);

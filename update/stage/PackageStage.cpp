@@ -8,6 +8,7 @@
 #include "update/package/Package.h"
 #include "update/package/RolloutBucket.h"
 #include "update/package/SignedPackage.h"
+#include "update/web/SourceChoice.h"
 
 #include <windows.h>
 
@@ -49,14 +50,15 @@ private:
 
 StageResult StagePackage(const CString& launcherFolder, CopyProgress& progress) {
     // Read again at each look: another launcher may have applied the package
-    // since, or the publisher replaced it.
+    // since, or the publisher replaced it. The source is chosen as the run
+    // chooses it.
     const InstalledSettings installed =
         ReadInstalledSettings(InstalledSettingsPath(launcherFolder));
-    // Only shares are looked at ahead: an install whose sources are all
-    // addresses has no folder to read.
-    if (installed.updatePath.IsEmpty() && !installed.sources.empty())
+    ChosenSource chosen = ChooseSource(launcherFolder, installed);
+    if (!chosen.answered)
         return StageResult::NothingDue;
-    const Package package = ReadPackage(installed.updatePath);
+    Package& package = chosen.package;
+    CWebPackage* web = chosen.web.get();
     switch (DecideUpdate(package, installed.versionId)) {
     case UpdateDecision::SameVersion:
         DropStage(launcherFolder);
@@ -68,15 +70,29 @@ StageResult StagePackage(const CString& launcherFolder, CopyProgress& progress) 
         break;
     }
     // As the run decides: the signature first, then who takes the package.
+    // Over the web the signature file or the index is read once, here.
     const bool checked = installed.hasPublicKey;
+    if (web != nullptr && !web->Secure() && !checked)
+        return StageResult::Refused;
     PackageCheck check;
+    CString why;
+    bool refused = false;
     if (checked) {
+        if (web != nullptr && !web->ReadSignature(package, why, refused)) {
+            if (!refused)
+                return StageResult::NothingDue;
+            package.signatureRead = false;
+        }
         check = CheckSignedSettings(package, installed);
         if (!check.accepted)
+            return StageResult::Refused;
+        if (web != nullptr && !web->UseSignedManifest(package, check.manifest, why))
             return StageResult::Refused;
     }
     if (!AdmitThisComputer(package.settings, installed.ring).admitted)
         return StageResult::NotAdmitted;
+    if (web != nullptr && !checked && !web->ReadIndex(package, why, refused))
+        return refused ? StageResult::Refused : StageResult::NothingDue;
 
     const CString stageFolder = StageFolderOf(launcherFolder);
     StageLock lock;
@@ -92,14 +108,22 @@ StageResult StagePackage(const CString& launcherFolder, CopyProgress& progress) 
     const CString files = StagedFilesOf(stageFolder);
 
     // Whole files from an earlier look stay: by size and time and the
-    // record, or with a key by the content signed.
+    // record, or with a key or an index by the content named. Over the web
+    // each file is downloaded into the stage, checked as it arrives.
     StageRecorder recorder(stageFolder, record);
     DiskOptions options;
     options.skipUnchanged = true;
     options.progress = &progress;
     options.record = &recorder;
+    if (web != nullptr) {
+        options.feed = &web->Downloads();
+        options.verifier = &web->IndexedFiles();
+    }
     if (checked) {
-        CheckSignedWalk(package, PlanPackage(package, files).report, check);
+        CheckSignedWalk(
+            package,
+            PlanPackage(package, files, web != nullptr ? &web->IndexedFiles() : nullptr).report,
+            check);
         if (!check.accepted)
             return StageResult::Refused;
     }
