@@ -10,14 +10,12 @@
 #include "update/package/SignedPackage.h"
 #include "update/package/RolloutBucket.h"
 #include "update/run/RunVerdict.h"
+#include "update/run/SourceChoice.h"
 #include "update/run/UpdateRun.h"
 #include "update/stage/PackageStage.h"
 #include "update/web/WebPackage.h"
 
 #include <windows.h>
-
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -45,56 +43,6 @@ CString PendingReason(const CopyReport& report, const RunVerdict& verdict) {
     if (verdict.packageChanged)
         return "the package changed during the run (its id is now " + verdict.packageIdAfter + ")";
     return verdict.unrecorded;
-}
-
-// The package of the first source that answers: a folder whose package
-// options.ini can be read, an address whose server answers the request for
-// it with the file within the bound. A lone folder (or none) is read as it
-// always was, answering or not.
-struct ChosenSource {
-    bool answered = false;
-    CString source; // as the record and the log name it
-    CString why;    // when none answered
-    Package package;
-    std::unique_ptr<CWebPackage> web;
-};
-
-ChosenSource ChooseSource(const CString& launcherFolder, const InstalledSettings& installed) {
-    ChosenSource chosen;
-    const std::vector<UpdateSource>& sources = installed.sources;
-    if (sources.size() <= 1 && (sources.empty() || !sources[0].web)) {
-        chosen.package = ReadPackage(installed.updatePath);
-        chosen.answered = true;
-        chosen.source = sources.empty() ? CString() : sources[0].location;
-        return chosen;
-    }
-    for (const UpdateSource& source : sources) {
-        if (!source.web) {
-            Package package = ReadPackage(source.location);
-            if (package.settings.found) {
-                chosen.answered = true;
-                chosen.source = source.location;
-                chosen.package = package;
-                return chosen;
-            }
-            chosen.why += (chosen.why.IsEmpty() ? "" : "; ") + source.location + kSettingsFileName +
-                          " cannot be read";
-            continue;
-        }
-        std::unique_ptr<CWebPackage> web(
-            new CWebPackage(launcherFolder, source.location, installed.webTimeoutSeconds * 1000));
-        CString why;
-        Package package;
-        if (web->ReadSettings(package, why)) {
-            chosen.answered = true;
-            chosen.source = source.location;
-            chosen.package = package;
-            chosen.web = std::move(web);
-            return chosen;
-        }
-        chosen.why += (chosen.why.IsEmpty() ? "" : "; ") + source.location + ": " + why;
-    }
-    return chosen;
 }
 
 // What a refused or unreachable package reports, logged as a run that did not happen.
@@ -156,14 +104,11 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
     header.packageId = package.settings.versionId;
     header.signature = SignatureCheck(installed);
 
-    // Over plain http anyone on the way may change what arrives: only a
-    // signature makes such a package trustworthy.
-    if (web != nullptr && !web->Secure() && !installed.hasPublicKey)
-        return Ends(result, StatusOutcome::Refused,
-                    "the package comes over plain http from " + chosen.source +
-                        " and the install has no publickey to check it with (use https, or sign "
-                        "the package)",
-                    launcherFolder, installed, header);
+    if (web != nullptr) {
+        const CString refusal = PlainHttpRefusal(*web, chosen.source, installed);
+        if (!refusal.IsEmpty())
+            return Ends(result, StatusOutcome::Refused, refusal, launcherFolder, installed, header);
+    }
 
     // On a signed install the signature decides first: what it does not cover
     // (rings or a rollout added on the share, say) decides nothing. What it
@@ -216,8 +161,8 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
         CString why;
         bool refused = false;
         if (!web->ReadIndex(package, why, refused))
-            return Ends(result, refused ? StatusOutcome::Refused : StatusOutcome::Unreachable,
-                        why, launcherFolder, installed, header);
+            return Ends(result, refused ? StatusOutcome::Refused : StatusOutcome::Unreachable, why,
+                        launcherFolder, installed, header);
     }
     // What a wait for the program staged is taken by the run; the stage is
     // held meanwhile, so no other launcher writes to it or takes from it.
