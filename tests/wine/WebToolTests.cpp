@@ -137,6 +137,36 @@ TEST_F(WebTool, AnIndexIsReadAsTheLauncherReadsIt) {
     EXPECT_NE(verify.output.find("has no index"), std::string::npos) << verify.output;
 }
 
+// plan reads the sources as the launcher tries them: the first that answers
+// is named; none answering is the launcher's unreachable.
+TEST_F(WebTool, PlanTellsTheSourceUsed) {
+    ASSERT_EQ(Publish("2", true).exitCode, 0u);
+    const std::string closed =
+        "http://127.0.0.1:" + std::to_string(TheWebServers().closed) + "/app/";
+    const struct {
+        const char* label;
+        std::string updatePath;
+        DWORD exitCode;
+        std::string source;
+        const char* outcome;
+    } cases[] = {
+        {"the share gone", elsewhere / "gone|" + address, 0, address, "completes"},
+        {"the server closed, then the share", closed + "|" + package.Path(), 0, package.Path(),
+         "no update"},
+        {"nothing answers", closed, 1, "", "unreachable"},
+    };
+    WritePackageSettings("verid=1\r\nfiles=\r\ndirs=");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Install(c.updatePath, true);
+        const PackRun run = Pack("plan " + Quoted(install.Path()) + " --json");
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        const nlohmann::json plan = Parsed(run);
+        EXPECT_EQ(plan["source"], c.source.empty() ? nlohmann::json() : nlohmann::json(c.source));
+        EXPECT_EQ(plan["outcome"], c.outcome);
+    }
+}
+
 // doctor asks the server for every file a launcher asks for, and names each
 // thing it gets wrong with what to change.
 TEST_F(WebTool, DoctorNamesWhatTheServerGetsWrong) {
@@ -192,9 +222,13 @@ TEST_F(WebTool, DoctorNamesWhatTheServerGetsWrong) {
     }
 
     // An install that updates from the server is told the same.
-    Install(FaultyAddress("page", "readme.txt"), true);
+    const std::string faulty = FaultyAddress("page", "readme.txt");
+    Install(faulty, true);
     const PackRun run = Pack("doctor " + Quoted(install.Path()));
     EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_NE(run.output.find("ok       package    " + faulty + " holds package 2"),
+              std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("error    web        the server answers 2/readme.txt with an HTML "
                               "page"),
               std::string::npos)

@@ -180,7 +180,7 @@ Diagnosis Diagnose(const DoctorArguments& arguments) {
     const Package& package = look.package;
     const CString source = look.source.IsEmpty() ? installed.updatePath : look.source;
     const UpdateDecision decision = DecideUpdate(package, installed.versionId);
-    if (!installed.hasUpdatePath || installed.updatePath.IsEmpty())
+    if (!installed.hasUpdatePath || installed.sources.empty())
         checks.push_back({"package", Verdict::Error, "no updatepath: the launcher never updates"});
     else if (!look.unreachable.IsEmpty())
         checks.push_back({"package", Verdict::Error, look.unreachable});

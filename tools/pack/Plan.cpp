@@ -227,6 +227,8 @@ void PrintUpdatePath(const Planned& planned) {
     const InstalledSettings& installed = planned.look.installed;
     if (!installed.updatePath.IsEmpty())
         std::printf("%-12s %s\n", "updatepath:", installed.updatePath.GetString());
+    else if (!installed.sources.empty())
+        std::printf("%-12s %s\n", "updatepath:", installed.updatePathAsWritten.GetString());
     else if (KindOf(installed.file) == PathKind::Missing)
         std::printf("%-12s none: there is no %s\n", "updatepath:", installed.file.GetString());
     else
