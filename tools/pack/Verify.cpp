@@ -203,8 +203,14 @@ void PrintText(const Verified& verified) {
                         : "compared by its settings, verid aside");
     std::printf("%-10s %zu delivered, %d equal, %zu differ\n", "files:", verified.delivered,
                 verified.equal, verified.differences.size());
-    for (const Difference& difference : verified.differences)
-        std::printf("  %-16s %s\n", difference.what.GetString(), difference.path.GetString());
+    const CString server = "on the server: ";
+    for (const Difference& difference : verified.differences) {
+        if (difference.what.Find(server) == 0)
+            std::printf("  %-16s %s: %s\n", "on the server", difference.path.GetString(),
+                        difference.what.Mid(server.GetLength()).GetString());
+        else
+            std::printf("  %-16s %s\n", difference.what.GetString(), difference.path.GetString());
+    }
     std::printf("%-10s the install is %s\n", "result:", result);
 }
 
