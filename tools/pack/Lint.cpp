@@ -340,7 +340,7 @@ std::vector<Finding> LintInstalledSettings(const CString& installFolder) {
     else if (installed.sources.size() > 1 ||
              (installed.sources.size() == 1 && installed.sources[0].web))
         findings.Add(Severity::Note, "updatepath", "the sources are tried in order",
-                     "updates from the first that answers; lint checks folders only");
+                     "updates from the first that answers; lint checks the package it is given");
     if (installed.hasPublicKey && installed.publicKey.IsEmpty())
         findings.Add(Severity::Error, "publickey", "the key is empty",
                      "refuses every package until it holds the publisher's public key");
