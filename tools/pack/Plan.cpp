@@ -36,7 +36,7 @@ void PrintList(const char* name, const CString& value, const CStringArray& entri
 }
 
 // How the next start ends for the update: the first two leave the install
-// as it is by design, the next three fail, the last lands.
+// as it is by design, the next four do not complete it, the last lands.
 enum class Outcome { NoUpdate, Waiting, Unreachable, Refused, NotWritable, Fails, Completes };
 
 const char* OutcomeKey(Outcome outcome) {
@@ -78,12 +78,12 @@ struct Planned {
     CString unreachable; // why the launcher would find no package to read
 };
 
-// Whether address is one of the sources the installed settings name.
 CString WithSlash(const CString& address) {
     const int length = address.GetLength();
     return length > 0 && address[length - 1] == '/' ? address : address + "/";
 }
 
+// Whether address is one of the sources the installed settings name.
 bool NamesSource(const InstalledSettings& installed, const CString& address) {
     for (const UpdateSource& source : installed.sources)
         if (source.web && FoldedPath(WithSlash(source.location)) == FoldedPath(WithSlash(address)))
