@@ -62,10 +62,9 @@ CString FolderProblem(const CString& package, const CString& install) {
 }
 
 // Downloads source from the web server, as a run does (never more than its
-// indexed size), into a file of this run's own, checked against the index:
-// empty when the server serves what the index names, else why not. The file
-// stays for the caller while it is; next to it, settings compares it as an
-// options.ini that lands on the installed one.
+// indexed size), into copyPath, checked against the index: empty when the
+// server serves what the index names, else why not. The copy stays for the
+// caller: an options.ini that lands on the installed one is compared from it.
 CString CheckOnServer(const WebRead& web, const CString& source, const FileContent& wanted,
                       const CString& copyPath, bool signedPackage) {
     DeleteFileA(copyPath);
