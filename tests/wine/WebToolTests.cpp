@@ -123,6 +123,14 @@ TEST_F(WebTool, AnIndexIsReadAsTheLauncherReadsIt) {
     EXPECT_EQ(lint.exitCode, 0u) << lint.output;
     EXPECT_EQ(Parsed(lint)["errors"], 0);
 
+    // Over plain http nothing unsigned reaches a PC, which doctor says.
+    const PackRun doctor = Pack("doctor " + address);
+    EXPECT_EQ(doctor.exitCode, 1u) << doctor.output;
+    EXPECT_NE(doctor.output.find("error    web        package.sig answers 404: the package is not "
+                                 "signed; over plain http every launcher refuses it"),
+              std::string::npos)
+        << doctor.output;
+
     DeleteFileA((served + "package.index").c_str());
     const PackRun unlisted = Pack("lint " + address);
     EXPECT_EQ(unlisted.exitCode, 1u) << unlisted.output;

@@ -115,14 +115,19 @@ std::vector<ServerFinding> CheckServer(const CString& address, const PackageAtIn
     // unless the server refuses the extension.
     const ServedAnswer signature = ask(kSignatureFileName, -1);
     const ServedJudgement signatureJudged = JudgeServedFile(signature);
-    if (signatureJudged.kind == ServedKind::Missing)
+    if (signatureJudged.kind == ServedKind::Missing) {
+        // Plain http carries only signed packages.
+        const bool refused = look.installed.hasPublicKey || !parsed.secure;
         findings.push_back(
-            {look.installed.hasPublicKey ? ServerFinding::Level::Error : ServerFinding::Level::Ok,
+            {refused ? ServerFinding::Level::Error : ServerFinding::Level::Ok,
              CString(kSignatureFileName) + " answers 404: the package is not signed" +
                  (look.installed.hasPublicKey
                       ? "; this install's publickey refuses it: publish with --key"
+                  : !parsed.secure
+                      ? "; over plain http every launcher refuses it: use https, or publish "
+                        "with --key"
                       : "")});
-    else if (signatureJudged.verdict != ServedVerdict::Ok)
+    } else if (signatureJudged.verdict != ServedVerdict::Ok)
         findings.push_back(Finding(signatureJudged));
     else
         findings.push_back(Ok(CString(kSignatureFileName) + " answers"));
