@@ -91,9 +91,15 @@ TEST_F(WebTool, PlanAndVerifyTellWhatAPcDownloads) {
     EXPECT_EQ(named["outcome"], "refused") << "unsigned reading over plain http";
     EXPECT_NE(named["refusal"].get<std::string>().find("plain http"), std::string::npos);
     Install(address, true);
+    WritePrivateProfileStringA("update", "log", "update.log", (install / "options.ini").c_str());
 
     EXPECT_EQ(RunLoader("go"), 0u);
     ASSERT_EQ(InstalledVersionId(), "2");
+    // The log names the update path as written, and the source used.
+    const std::string log = ReadFileText(install / "update.log");
+    EXPECT_NE(log.find("update path: " + address + "\r\nsource:      " + address),
+              std::string::npos)
+        << log;
     const PackRun complete = Pack("verify " + address + " " + Quoted(install.Path()));
     EXPECT_EQ(complete.exitCode, 0u) << complete.output;
     EXPECT_NE(complete.output.find("files:     3 delivered, 3 equal, 0 differ"), std::string::npos)

@@ -97,7 +97,11 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
     }
 
     LogHeader header;
-    header.updatePath = installed.updatePath;
+    // Several sources, or an address, as written: the first folder alone
+    // (none, for an address) would not say where updates come from.
+    header.updatePath = installed.sources.size() > 1 || web != nullptr
+                            ? installed.updatePathAsWritten
+                            : installed.updatePath;
     if (installed.sources.size() > 1 || web != nullptr)
         header.source = chosen.source;
     header.installedId = installed.versionId;
