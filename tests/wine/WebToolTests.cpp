@@ -119,6 +119,17 @@ TEST_F(WebTool, PlanAndVerifyTellWhatAPcDownloads) {
                         {"help\\index.txt", "differs in size"},
                         {"readme.txt", "on the server: differs from what the signature covers"}}))
         << differs.output;
+
+    // A copy on the server longer than signed is never taken beyond its size.
+    ASSERT_TRUE(WriteFileText(served + "2\\app.dll", "app.dll and more"));
+    const nlohmann::json longer =
+        Parsed(Pack("verify " + address + " " + Quoted(install.Path()) + " --json"));
+    bool told = false;
+    for (const auto& difference : longer["differences"])
+        told = told || (difference["path"] == "app.dll" &&
+                        difference["what"].get<std::string>().rfind(
+                            "on the server: too large: http://", 0) == 0);
+    EXPECT_TRUE(told) << longer.dump();
 }
 
 // Unsigned packages are listed from their index; one without an index is
