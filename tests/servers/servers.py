@@ -17,6 +17,7 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.parse
 
 HOST = "127.0.0.1"
 NGINX = "/usr/sbin/nginx"
@@ -141,9 +142,16 @@ class FaultServer:
     /to-http         302 to an http:// address
     /hold, /hold/... accepts and never answers
     /changing        new content and ETag at every request; honours Range
-                     and If-Range as a static server does"""
+                     and If-Range as a static server does
+    /serve/FAULT/NAME/PATH
+                     the file PATH of the folder nginx serves, as a static
+                     server serves it, but a file whose last step is NAME
+                     gets FAULT: missing (404), iis (IIS's 404.3 for an
+                     extension it has no MIME type for), page (an HTML page
+                     with 200), tohttp (302 to http://)"""
 
-    def __init__(self):
+    def __init__(self, root=None):
+        self.root = root
         self.listener = socket.socket()
         self.listener.bind((HOST, 0))
         self.listener.listen(64)
@@ -221,6 +229,8 @@ class FaultServer:
             self.hold(connection)
         elif path == "/changing":
             self.changing(connection, headers)
+        elif path.startswith("/serve/") and self.root:
+            self.serve_file(connection, path)
         else:
             self.answer(connection, "404 Not Found", [("Content-Length", "0")])
 
@@ -243,6 +253,50 @@ class FaultServer:
             self.answer(connection, "200 OK", common + [("Content-Length", str(len(body)))],
                         body)
 
+    TYPES = {".ini": "text/plain", ".sig": "text/plain", ".index": "text/plain",
+             ".txt": "text/plain", ".html": "text/html"}
+
+    def serve_file(self, connection, path):
+        parts = path.split("/", 4)
+        if len(parts) < 5:
+            self.answer(connection, "404 Not Found", [("Content-Length", "0")])
+            return
+        fault, name = parts[2], urllib.parse.unquote(parts[3])
+        relative = urllib.parse.unquote(parts[4])
+        if relative.rsplit("/", 1)[-1] == name:
+            if fault == "missing":
+                self.answer(connection, "404 Not Found", [("Content-Length", "0")])
+                return
+            if fault == "iis":
+                page = (b"<!DOCTYPE html><html><head><title>IIS 10.0 Detailed Error - 404.3 - "
+                        b"Not Found</title></head><body><h3>HTTP Error 404.3 - Not Found</h3>"
+                        b"<h4>The page you are requesting cannot be served because of the "
+                        b"extension configuration. If the page is a script, add a handler. If "
+                        b"the file should be downloaded, add a MIME map.</h4></body></html>")
+                self.answer(connection, "404 Not Found",
+                            [("Content-Type", "text/html"), ("Server", "Microsoft-IIS/10.0"),
+                             ("Content-Length", str(len(page)))], page)
+                return
+            if fault == "page":
+                page = b"<!DOCTYPE html>\n<html><body>Welcome to our site</body></html>"
+                self.answer(connection, "200 OK", [("Content-Type", "text/html"),
+                                                   ("Content-Length", str(len(page)))], page)
+                return
+            if fault == "tohttp":
+                self.answer(connection, "302 Found",
+                            [("Location", "http://%s:%d/html" % (HOST, self.port)),
+                             ("Content-Length", "0")])
+                return
+        file = os.path.realpath(os.path.join(self.root, relative))
+        if not file.startswith(os.path.realpath(self.root) + os.sep) or not os.path.isfile(file):
+            self.answer(connection, "404 Not Found", [("Content-Length", "0")])
+            return
+        with open(file, "rb") as f:
+            body = f.read()
+        kind = self.TYPES.get(os.path.splitext(file)[1].lower(), "application/octet-stream")
+        self.answer(connection, "200 OK", [("Content-Type", kind),
+                                           ("Content-Length", str(len(body)))], body)
+
     @staticmethod
     def hold(connection):
         # Until the client gives up.
@@ -260,7 +314,7 @@ def main():
         os.makedirs(folder, exist_ok=True)
     make_certificates(os.path.join(state, "tls"))
     nginx, http_port, https_port = start_nginx(state, root)
-    fault = FaultServer()
+    fault = FaultServer(root)
 
     stopping = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stopping.set())

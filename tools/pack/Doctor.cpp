@@ -16,11 +16,15 @@
 #include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
 #include "tools/pack/PcAdmission.h"
+#include "tools/pack/ServerCheck.h"
+#include "tools/pack/WebRead.h"
 #include "update/copy/CopyRules.h"
 #include "update/copy/DiskActions.h"
 #include "update/package/Package.h"
 #include "update/stage/StageFolder.h"
 #include "update/package/SignedPackage.h"
+#include "update/run/SourceChoice.h"
+#include "web/WebAddress.h"
 
 #include <windows.h>
 
@@ -118,7 +122,34 @@ CString DescribePrefetch(const InstalledSettings& installed, const CString& pack
                                 : ", no longer the package's: removed at the next start");
 }
 
+// A web server's findings as checks of their own.
+void AddServerChecks(std::vector<Check>& checks, const CString& address,
+                     const PackageAtInstall& look) {
+    for (const ServerFinding& finding : CheckServer(address, look))
+        checks.push_back({"web",
+                          finding.level == ServerFinding::Level::Error     ? Verdict::Error
+                          : finding.level == ServerFinding::Level::Warning ? Verdict::Warning
+                                                                           : Verdict::Ok,
+                          finding.detail});
+}
+
+// An update folder on a web server, as a launcher without a publickey that
+// holds none of its files reads it.
+Diagnosis DiagnoseAddress(const CString& address) {
+    Diagnosis diagnosis;
+    diagnosis.install = address;
+    const CToolFolder nowhere;
+    const CString noInstall = nowhere.Path() + "no install\\";
+    const PackageAtInstall look = LookAt(noInstall, &address);
+    AddServerChecks(diagnosis.checks, address, look);
+    for (const Check& check : diagnosis.checks)
+        diagnosis.errors += check.verdict == Verdict::Error ? 1 : 0;
+    return diagnosis;
+}
+
 Diagnosis Diagnose(const DoctorArguments& arguments) {
+    if (LooksLikeWebAddress(arguments.installFolder.c_str()))
+        return DiagnoseAddress(arguments.installFolder.c_str());
     Diagnosis diagnosis;
     diagnosis.install = FullFolder(arguments.installFolder.c_str());
     const CString& install = diagnosis.install;
@@ -143,20 +174,39 @@ Diagnosis Diagnose(const DoctorArguments& arguments) {
                           UserName() + " cannot create files in " + install + ": " +
                               SystemErrorText(error) + "; the launcher reports not-writable"});
 
-    const Package package = ReadPackage(installed.updatePath);
+    // The package as the launcher finds it: from the first source that
+    // answers, over the web listed from its index or signature.
+    const PackageAtInstall look = LookAt(install);
+    const Package& package = look.package;
+    const CString source = look.source.IsEmpty() ? installed.updatePath : look.source;
     const UpdateDecision decision = DecideUpdate(package, installed.versionId);
-    if (!installed.hasUpdatePath || installed.updatePath.IsEmpty())
+    if (!installed.hasUpdatePath || installed.sources.empty())
         checks.push_back({"package", Verdict::Error, "no updatepath: the launcher never updates"});
+    else if (!look.unreachable.IsEmpty())
+        checks.push_back({"package", Verdict::Error, look.unreachable});
     else if (decision == UpdateDecision::NoSettings || decision == UpdateDecision::NoVersionId)
-        checks.push_back(
-            {"package", Verdict::Error,
-             "the package id cannot be read from " + installed.updatePath + kSettingsFileName});
+        checks.push_back({"package", Verdict::Error,
+                          "the package id cannot be read from " + source +
+                              (look.web ? CString() : CString(kSettingsFileName))});
     else
-        checks.push_back({"package", Verdict::Ok,
-                          installed.updatePath + " holds package " + package.settings.versionId});
+        checks.push_back(
+            {"package", Verdict::Ok, source + " holds package " + package.settings.versionId});
+    // What each web server gets wrong: the one used, or each that did not answer.
+    if (look.web) {
+        AddServerChecks(checks, look.source, look);
+        const CString refusal = PlainHttpRefusal(*look.web->web, look.source, installed);
+        if (!refusal.IsEmpty())
+            checks.push_back({"web", Verdict::Error, "refused: " + refusal});
+    } else if (!look.unreachable.IsEmpty()) {
+        PackageAtInstall none;
+        none.installed = installed;
+        for (const UpdateSource& each : installed.sources)
+            if (each.web)
+                AddServerChecks(checks, each.location, none);
+    }
 
     const bool runs = decision == UpdateDecision::Runs;
-    const PackagePlan plan = PlanPackage(package, install);
+    const PackagePlan& plan = look.plan;
     // The package there now, due or not: a key that refuses it refuses the
     // next. As the launcher does, the signature decides before the rings and
     // the rollout, which it may not cover.

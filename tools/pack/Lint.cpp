@@ -92,8 +92,14 @@ void CheckEntries(Findings& findings, const char* list, const CStringArray& entr
     }
 }
 
-void CheckWalk(Findings& findings, const Package& package, const CString& installFolder) {
-    const PackagePlan plan = PlanPackage(package, installFolder);
+// Whether the package holds a folder at path: on the disk, or in its index.
+bool HoldsFolder(const Package& package, const CString& path) {
+    return package.listing != nullptr ? package.listing->IsFolder(path) : IsFolder(path);
+}
+
+void CheckWalk(Findings& findings, const Package& package, const CString& installFolder,
+               const CopyVerifier* verifier) {
+    const PackagePlan plan = PlanPackage(package, installFolder, verifier);
     const auto& events = plan.report.Events();
     for (size_t i = 0; i < events.size(); ++i) {
         const CopyEvent& event = events[i];
@@ -103,7 +109,10 @@ void CheckWalk(Findings& findings, const Package& package, const CString& instal
             if (event.list == "files" && nothing)
                 findings.Add(Severity::Warning, event.path, "the files entry matches nothing",
                              "copies nothing for it");
-            if (event.list == "dirs" && GetFileAttributesA(source) == INVALID_FILE_ATTRIBUTES)
+            const bool found = package.listing != nullptr
+                                   ? HoldsFolder(package, source)
+                                   : GetFileAttributesA(source) != INVALID_FILE_ATTRIBUTES;
+            if (event.list == "dirs" && !found)
                 findings.Add(
                     Severity::Warning, event.path, "the dirs entry names no folder of the package",
                     "makes an empty folder " + LastPathComponent(event.path) + " in every install");
@@ -129,6 +138,13 @@ void CheckWalk(Findings& findings, const Package& package, const CString& instal
             (event.step == CopyStep::FileNew || event.step == CopyStep::FileReplaced);
         if (!settingsFile)
             continue;
+        // A file on a web server is not read here: what it names stays untold.
+        if (package.remote) {
+            findings.Add(Severity::Warning, kSettingsFileName,
+                         "the package's options.ini is among its files",
+                         "installs it on every PC as its settings");
+            continue;
+        }
         const RawSetting updatePath = ReadRawSetting(event.source, "updatepath");
         // Every PC's own settings replaced: worth a look even when it is meant.
         if (updatePath.present)
@@ -238,9 +254,13 @@ const char* SeverityName(Severity severity) {
 }
 
 std::vector<Finding> LintPackage(const CString& packageFolder, const CString& installFolder) {
-    Findings findings;
     const Package package = ReadPackage(packageFolder);
-    const CString settings = PackageSettingsPath(package.updatePath);
+    return LintPackage(package, PackageSettingsPath(package.updatePath), installFolder);
+}
+
+std::vector<Finding> LintPackage(const Package& package, const CString& settings,
+                                 const CString& installFolder, const CopyVerifier* verifier) {
+    Findings findings;
     if (!package.settings.found) {
         findings.Add(Severity::Error, kSettingsFileName, "the package has no options.ini",
                      "reads the package id as none and never applies the package");
@@ -283,11 +303,12 @@ std::vector<Finding> LintPackage(const CString& packageFolder, const CString& in
     CheckEntries(findings, "files", package.files);
     CheckEntries(findings, "dirs", package.dirs);
     CheckFolderNames(findings, package.dirs);
-    CheckWalk(findings, package, installFolder);
+    CheckWalk(findings, package, installFolder, verifier);
 
     const CString published = package.settings.versionId + "\\*";
-    const bool publishLayout = package.settings.files == published && package.dirs.GetSize() == 0 &&
-                               IsFolder(package.updatePath + package.settings.versionId);
+    const bool publishLayout =
+        package.settings.files == published && package.dirs.GetSize() == 0 &&
+        HoldsFolder(package, package.updatePath + package.settings.versionId);
     if (!publishLayout)
         findings.Add(Severity::Note, "files", "the package's files lie in the update folder itself",
                      "copies them as they are at the moment: files replaced while a PC copies "
@@ -319,7 +340,7 @@ std::vector<Finding> LintInstalledSettings(const CString& installFolder) {
     else if (installed.sources.size() > 1 ||
              (installed.sources.size() == 1 && installed.sources[0].web))
         findings.Add(Severity::Note, "updatepath", "the sources are tried in order",
-                     "updates from the first that answers; lint checks folders only");
+                     "updates from the first that answers; lint checks the package it is given");
     if (installed.hasPublicKey && installed.publicKey.IsEmpty())
         findings.Add(Severity::Error, "publickey", "the key is empty",
                      "refuses every package until it holds the publisher's public key");

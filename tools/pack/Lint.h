@@ -4,6 +4,8 @@
 // about, and what the launcher will do.
 
 #include "framework/CString.h"
+#include "update/copy/DiskActions.h"
+#include "update/package/Package.h"
 
 #include <vector>
 
@@ -19,6 +21,12 @@ struct Finding {
 // installFolder: where the package is thought to land (with a trailing
 // backslash), for the paths that would not fit there.
 std::vector<Finding> LintPackage(const CString& packageFolder, const CString& installFolder);
+// The same of a package as read (one from a web server, listed from its
+// index), whose options.ini lies at settingsFile; verifier names each
+// file's content where the package is not on a disk.
+std::vector<Finding> LintPackage(const Package& package, const CString& settingsFile,
+                                 const CString& installFolder,
+                                 const CopyVerifier* verifier = nullptr);
 
 // What the installed options.ini in installFolder (with a trailing backslash)
 // holds that the launcher reads otherwise than its writer likely means.

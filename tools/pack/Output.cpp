@@ -103,7 +103,9 @@ int PrintFailure(const char* command, const Failure& failure) {
 }
 
 void PrintLookText(const PackageAtInstall& look, int labelWidth) {
-    const CString& package = look.package.updatePath;
+    // A package from a web server by its address, not the folder that holds
+    // what was read of it.
+    const CString& package = look.web ? look.source : look.package.updatePath;
     std::printf("%-*s %s   verid %s\n", labelWidth,
                 "package:", package.IsEmpty() ? "none" : package.GetString(),
                 look.package.settings.versionId.GetString());
@@ -113,7 +115,7 @@ void PrintLookText(const PackageAtInstall& look, int labelWidth) {
 
 Json LookJson(const PackageAtInstall& look) {
     Json json;
-    json["package"] = Utf8(look.package.updatePath);
+    json["package"] = Utf8(look.web ? look.source : look.package.updatePath);
     json["packageId"] = Utf8(look.package.settings.versionId);
     json["install"] = Utf8(look.install);
     json["installedId"] = Utf8(look.installedId);

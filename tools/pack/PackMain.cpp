@@ -210,8 +210,10 @@ int main(int argc, char** argv) {
                    "The pitfalls of a package: errors, warnings and notes, each with what\n"
                    "the launcher will do. Paths are checked for the 259-byte limit under\n"
                    "PATH (default: C:\\Program Files\\ and the package folder's name).\n"
-                   "Exit code 1 when it finds errors.");
-    AddRequired(command, "PACKAGE_FOLDER", lint.packageFolder, "the update folder");
+                   "PACKAGE_FOLDER may be the http:// or https:// address of an update folder,\n"
+                   "read as a launcher reads it (its index, or with a publickey in PATH's\n"
+                   "options.ini its signature). Exit code 1 when it finds errors.");
+    AddRequired(command, "PACKAGE_FOLDER", lint.packageFolder, "the update folder or its address");
     command->add_option("--install-folder", lint.installFolder, "where the package would land")
         ->type_name("PATH");
     AddJson(command, lint.json);
@@ -228,10 +230,13 @@ int main(int argc, char** argv) {
         "It tells whether the package's rings and rollout admit the PC, and its bucket:\n"
         "this computer with the install's ring, or the one --computer and --ring name\n"
         "(--ring \"\" for none); a PC not admitted waits, with exit code 0.\n"
+        "PACKAGE_FOLDER (or the updatepath) may be a web address: plan then reads it as\n"
+        "the launcher does and tells the files and bytes a run downloads.\n"
         "Exit code 1 when the launcher would not complete the update: the package\n"
         "refused, the folder not writable, or steps that would fail.");
     CLI::Option* planFirst =
-        command->add_option("PACKAGE_FOLDER", plan.packageFolder, "the update folder")
+        command
+            ->add_option("PACKAGE_FOLDER", plan.packageFolder, "the update folder or its address")
             ->type_name("");
     CLI::Option* planLast =
         command->add_option(kSortedLast, plan.installFolder, "the launcher's folder")
@@ -363,8 +368,10 @@ int main(int argc, char** argv) {
                    "over the installed one is compared by its settings, verid aside. Exit code 1\n"
                    "when the install is not complete (or not updated yet), 2 when PACKAGE_FOLDER\n"
                    "holds no package options.ini (one naming files or dirs) or INSTALL_FOLDER is\n"
-                   "no folder.");
-    AddRequired(command, "PACKAGE_FOLDER", verify.packageFolder, "the update folder");
+                   "no folder. PACKAGE_FOLDER may be a web address: every file is then\n"
+                   "downloaded (never more than its indexed size) and held against the index.");
+    AddRequired(command, "PACKAGE_FOLDER", verify.packageFolder,
+                "the update folder or its address");
     AddRequired(command, "INSTALL_FOLDER", verify.installFolder, "the launcher's folder");
     AddJson(command, verify.json);
     command->callback([&] { code = RunVerify(verify); });
@@ -374,8 +381,12 @@ int main(int argc, char** argv) {
                          "Run on a PC as its user: whether the launcher in INSTALL_FOLDER can\n"
                          "create files there, reach its package, apply it (signature, free space,\n"
                          "path lengths) and write its log and status record. One line per check;\n"
-                         "exit code 1 when a check is an error.");
-    AddRequired(command, "INSTALL_FOLDER", doctor.installFolder, "the launcher's folder");
+                         "exit code 1 when a check is an error. Given the address of an update\n"
+                         "folder instead (or an install that updates from one), what its web\n"
+                         "server gets wrong: files missing, pages in their place, extensions\n"
+                         "refused, redirects to http, certificates not trusted.");
+    AddRequired(command, "INSTALL_FOLDER", doctor.installFolder,
+                "the launcher's folder, or an update folder's address");
     AddJson(command, doctor.json);
     command->callback([&] { code = RunDoctor(doctor); });
 

@@ -4,6 +4,8 @@
 #include "system/FileInfo.h"
 #include "system/PathStrings.h"
 #include "update/copy/CopyRules.h"
+#include "update/run/SourceChoice.h"
+#include "web/WebAddress.h"
 
 #include <windows.h>
 
@@ -56,17 +58,48 @@ std::vector<std::string> ListTree(const CString& root, const CString& relative) 
     return paths;
 }
 
+bool ReadWebSettings(WebRead& web, const CString& address, unsigned long boundMs, Package& package,
+                     CString& why) {
+    web.web.reset(new CWebPackage(web.folder.Path(), address, boundMs));
+    return web.web->ReadSettings(package, why);
+}
+
 PackageAtInstall LookAt(const CString& install, const CString* updatePath) {
     PackageAtInstall look;
     look.install = install;
     look.installed = ReadInstalledSettings(InstalledSettingsPath(install));
     look.installedId = look.installed.versionId;
-    look.package = ReadPackage(updatePath != nullptr ? *updatePath : look.installed.updatePath);
+    const InstalledSettings& installed = look.installed;
+    std::shared_ptr<WebRead> web(new WebRead);
+    if (updatePath != nullptr && LooksLikeWebAddress(*updatePath)) {
+        CString why;
+        look.source = *updatePath;
+        if (!ReadWebSettings(*web, *updatePath, installed.webTimeoutSeconds * 1000, look.package,
+                             why))
+            look.unreachable = *updatePath + ": " + why;
+    } else if (updatePath != nullptr) {
+        look.package = ReadPackage(*updatePath);
+    } else {
+        ChosenSource chosen = ChooseSource(web->folder.Path(), installed);
+        look.package = chosen.package;
+        web->web = std::move(chosen.web);
+        if (installed.sources.size() > 1 || web->web)
+            look.source = chosen.source;
+        if (!chosen.answered)
+            look.unreachable = "no update source answered: " + chosen.why;
+    }
+    if (web->web && look.package.settings.found) {
+        ReadWebListing(*web, look.package, installed);
+        look.web = web;
+    }
     // Without an update path the package settings "found" are wherever the
-    // platform looks for a bare name: no package to walk.
-    look.walked = look.package.settings.found && !look.package.updatePath.IsEmpty();
+    // platform looks for a bare name: no package to walk. A web package
+    // without its listing has nothing to walk either.
+    look.walked = look.package.settings.found && !look.package.updatePath.IsEmpty() &&
+                  (!look.web || look.web->problem.IsEmpty());
     if (look.walked)
-        look.plan = PlanPackage(look.package, look.install);
+        look.plan = PlanPackage(look.package, look.install,
+                                look.web ? &look.web->web->IndexedFiles() : nullptr);
     return look;
 }
 

@@ -5,8 +5,10 @@
 
 #include "framework/CString.h"
 #include "settings/InstalledSettings.h"
+#include "tools/pack/WebRead.h"
 #include "update/package/Package.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,22 @@ struct PackageAtInstall {
     CString installedId;
     bool walked = false; // a package was found to walk
     PackagePlan plan;
+    // The source read (a folder or an address) when the update path names
+    // several or an address; unreachable says why none answered.
+    CString source;
+    CString unreachable;
+    // A package read from a web server, whose listing the walk takes.
+    std::shared_ptr<WebRead> web;
 };
-// The package in updatePath, or with none given, in the update folder that
-// the installed settings name, as the launcher in install finds it.
+// The package in updatePath (a folder or an address), or with none given,
+// from the sources the installed settings name, as the launcher in install
+// finds it.
 PackageAtInstall LookAt(const CString& install, const CString* updatePath = nullptr);
+
+// The package's settings from address, read through web as a launcher reads
+// them; false, with why, when the server does not answer with them.
+bool ReadWebSettings(WebRead& web, const CString& address, unsigned long boundMs, Package& package,
+                     CString& why);
 
 // Whether this program can make a file in folder, as a run must: one of the
 // launcher's temporary names is made there and gone at once (deleted on

@@ -10,6 +10,8 @@
 #include "tools/pack/Package.h"
 #include "tools/pack/PcAdmission.h"
 #include "update/package/SignedPackage.h"
+#include "update/run/SourceChoice.h"
+#include "web/WebAddress.h"
 
 #include <cstdio>
 #include <string>
@@ -34,8 +36,8 @@ void PrintList(const char* name, const CString& value, const CStringArray& entri
 }
 
 // How the next start ends for the update: the first two leave the install
-// as it is by design, the next three fail, the last lands.
-enum class Outcome { NoUpdate, Waiting, Refused, NotWritable, Fails, Completes };
+// as it is by design, the next four do not complete it, the last lands.
+enum class Outcome { NoUpdate, Waiting, Unreachable, Refused, NotWritable, Fails, Completes };
 
 const char* OutcomeKey(Outcome outcome) {
     switch (outcome) {
@@ -43,6 +45,8 @@ const char* OutcomeKey(Outcome outcome) {
         return "no update";
     case Outcome::Waiting:
         return "waiting";
+    case Outcome::Unreachable:
+        return "unreachable";
     case Outcome::Refused:
         return "refused";
     case Outcome::NotWritable:
@@ -71,7 +75,28 @@ struct Planned {
     bool writable = true;
     unsigned long writeError = 0;
     Outcome outcome = Outcome::NoUpdate;
+    CString unreachable; // why the launcher would find no package to read
 };
+
+CString WithSlash(const CString& address) {
+    const int length = address.GetLength();
+    return length > 0 && address[length - 1] == '/' ? address : address + "/";
+}
+
+// Whether address is one of the sources the installed settings name.
+bool NamesSource(const InstalledSettings& installed, const CString& address) {
+    for (const UpdateSource& source : installed.sources)
+        if (source.web && FoldedPath(WithSlash(source.location)) == FoldedPath(WithSlash(address)))
+            return true;
+    return false;
+}
+
+// The files a run downloads from a web server: each new or replaced one.
+int Downloads(const PackageAtInstall& look) {
+    return look.web ? look.plan.report.Count(CopyStep::FileNew) +
+                          look.plan.report.Count(CopyStep::FileReplaced)
+                    : 0;
+}
 
 Planned Plan(const PlanArguments& arguments, Failure& failure) {
     Planned planned;
@@ -79,7 +104,11 @@ Planned Plan(const PlanArguments& arguments, Failure& failure) {
     failure.message = MissingFolder("INSTALL_FOLDER", install);
     CString named;
     planned.packageNamed = arguments.packageFolder.has_value();
-    if (failure.message.IsEmpty() && planned.packageNamed) {
+    const bool namedAddress =
+        planned.packageNamed && LooksLikeWebAddress(arguments.packageFolder->c_str());
+    if (failure.message.IsEmpty() && namedAddress) {
+        named = arguments.packageFolder->c_str();
+    } else if (failure.message.IsEmpty() && planned.packageNamed) {
         named = FullFolder(arguments.packageFolder->c_str());
         failure.message = MissingFolder("PACKAGE_FOLDER", named);
     }
@@ -93,7 +122,9 @@ Planned Plan(const PlanArguments& arguments, Failure& failure) {
     // what a named folder is compared with.
     planned.packageIsUpdatePath =
         !planned.packageNamed ||
-        (!installed.updatePath.IsEmpty() && SamePath(FullFolder(installed.updatePath), named));
+        (namedAddress ? NamesSource(installed, named)
+                      : !installed.updatePath.IsEmpty() &&
+                            SamePath(FullFolder(installed.updatePath), named));
 
     const UpdateDecision decision = DecideUpdate(planned.look.package, planned.look.installedId);
     planned.runs = decision == UpdateDecision::Runs;
@@ -104,8 +135,32 @@ Planned Plan(const PlanArguments& arguments, Failure& failure) {
         AdmitPc(planned.look.package.settings,
                 arguments.computer ? CString(arguments.computer->c_str()) : ComputerName(),
                 arguments.ring ? CString(arguments.ring->c_str()) : installed.ring);
+    const WebRead* web = planned.look.web.get();
+    if (!planned.look.unreachable.IsEmpty()) {
+        planned.outcome = Outcome::Unreachable;
+        planned.unreachable = planned.look.unreachable;
+        return planned;
+    }
     if (!planned.runs)
         return planned;
+    // Over the web, as the launcher reads it: plain http only for a signed
+    // package, then the signature or the index, each of which may not answer.
+    if (web != nullptr) {
+        planned.refusal = PlainHttpRefusal(
+            *web->web,
+            planned.look.source.IsEmpty() ? planned.look.package.updatePath : planned.look.source,
+            installed);
+        if (!planned.refusal.IsEmpty()) {
+            planned.refusedBySettings = true;
+            planned.outcome = Outcome::Refused;
+            return planned;
+        }
+        if (!web->problem.IsEmpty() && !web->refused) {
+            planned.outcome = Outcome::Unreachable;
+            planned.unreachable = web->problem;
+            return planned;
+        }
+    }
     // As the launcher does: on a signed install the signature decides first,
     // and a package refused is not copied at all; then a PC the package does
     // not admit goes no further.
@@ -130,6 +185,8 @@ Planned Plan(const PlanArguments& arguments, Failure& failure) {
         if (!check.accepted)
             planned.refusal = check.refusal;
     }
+    if (web != nullptr && planned.refusal.IsEmpty() && !web->problem.IsEmpty())
+        planned.refusal = web->problem;
     planned.writable = CanWriteIn(install, planned.writeError);
     planned.outcome = !planned.refusal.IsEmpty()   ? Outcome::Refused
                       : !planned.writable          ? Outcome::NotWritable
@@ -146,6 +203,8 @@ CString OutcomeText(const Planned& planned) {
     case Outcome::Waiting:
         return "waiting: the package does not admit this PC; it keeps its version and shows no "
                "box";
+    case Outcome::Unreachable:
+        return "unreachable: " + planned.unreachable + "; the program starts as it is";
     case Outcome::Refused:
         return "the package is refused: nothing is copied, the id is not recorded";
     case Outcome::NotWritable:
@@ -168,14 +227,20 @@ void PrintUpdatePath(const Planned& planned) {
     const InstalledSettings& installed = planned.look.installed;
     if (!installed.updatePath.IsEmpty())
         std::printf("%-12s %s\n", "updatepath:", installed.updatePath.GetString());
+    else if (!installed.sources.empty())
+        std::printf("%-12s %s\n", "updatepath:", installed.updatePathAsWritten.GetString());
     else if (KindOf(installed.file) == PathKind::Missing)
         std::printf("%-12s none: there is no %s\n", "updatepath:", installed.file.GetString());
     else
         std::printf("%-12s none: %s names no updatepath\n",
                     "updatepath:", installed.file.GetString());
+    if (!planned.look.source.IsEmpty())
+        std::printf("%-12s %s\n", "source:", planned.look.source.GetString());
     if (!planned.packageIsUpdatePath)
         std::printf("%-12s the launcher here updates from its updatepath, not from %s\n",
-                    "warning:", planned.look.package.updatePath.GetString());
+                    "warning:",
+                    planned.look.web ? planned.look.source.GetString()
+                                     : planned.look.package.updatePath.GetString());
 }
 
 void PrintWalk(const Planned& planned) {
@@ -202,10 +267,14 @@ void PrintWalk(const Planned& planned) {
     const PackagePlan& plan = planned.look.plan;
     const CopyReport& report = plan.report;
     std::printf("%-12s %d new, %d replaced, %d unchanged, %d folders made, %d skipped, %d "
-                "failing; %llu bytes to copy\n",
+                "failing; ",
                 "result:", report.Count(CopyStep::FileNew), report.Count(CopyStep::FileReplaced),
                 report.Count(CopyStep::FileUnchanged), report.Count(CopyStep::FolderMade),
-                report.Count(CopyStep::Skipped), report.Failures(), plan.bytes);
+                report.Count(CopyStep::Skipped), report.Failures());
+    if (planned.look.web)
+        std::printf("%d files, %llu bytes to download\n", Downloads(planned.look), plan.bytes);
+    else
+        std::printf("%llu bytes to copy\n", plan.bytes);
 }
 
 void PrintText(const Planned& planned) {
@@ -251,6 +320,8 @@ Json JsonOf(const Planned& planned) {
     const PackagePlan& plan = planned.look.plan;
     Json json = LookJson(planned.look);
     json["updatePath"] = Utf8(planned.look.installed.updatePath);
+    json["source"] = planned.look.source.IsEmpty() ? Json() : Json(Utf8(planned.look.source));
+    json["unreachable"] = planned.unreachable.IsEmpty() ? Json() : Json(Utf8(planned.unreachable));
     json["packageIsUpdatePath"] = planned.packageIsUpdatePath;
     json["runs"] = planned.runs;
     json["why"] = Utf8(planned.verdict);
@@ -294,6 +365,7 @@ Json JsonOf(const Planned& planned) {
     }
     json["entries"] = entries;
     json["bytes"] = plan.bytes;
+    json["downloads"] = planned.look.web ? Json(Downloads(planned.look)) : Json();
     json["failing"] = plan.report.Failures();
     json["outcome"] = OutcomeKey(planned.outcome);
     return json;

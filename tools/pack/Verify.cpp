@@ -8,7 +8,11 @@
 #include "system/PathStrings.h"
 #include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
+#include "update/copy/CheckedCopy.h"
 #include "update/copy/FileArrival.h"
+#include "web/WebAddress.h"
+
+#include <windows.h>
 
 #include <cstdio>
 #include <map>
@@ -43,6 +47,8 @@ struct Verified {
 // package folder is one whose options.ini names a list: an install's names
 // none, so two folders swapped are told.
 CString FolderProblem(const CString& package, const CString& install) {
+    if (LooksLikeWebAddress(package))
+        return MissingFolder("INSTALL_FOLDER", install);
     CString problem = MissingFolder("PACKAGE_FOLDER", package);
     if (!problem.IsEmpty())
         return problem;
@@ -55,9 +61,41 @@ CString FolderProblem(const CString& package, const CString& install) {
     return MissingFolder("INSTALL_FOLDER", install);
 }
 
+// Downloads source from the web server, as a run does (never more than its
+// indexed size), into copyPath, checked against the index: empty when the
+// server serves what the index names, else why not. The copy stays for the
+// caller: an options.ini that lands on the installed one is compared from it.
+CString CheckOnServer(const WebRead& web, const CString& source, const FileContent& wanted,
+                      const CString& copyPath, bool signedPackage) {
+    DeleteFileA(copyPath);
+    const CheckedCopy copy =
+        CopyExpectedContent(web.web->Downloads(), source, copyPath, wanted, nullptr);
+    if (copy.failure == CopyFailure::None)
+        return CString();
+    if (!copy.detail.IsEmpty())
+        return "on the server: " + copy.detail;
+    if (copy.failure == CopyFailure::NotAsSigned || copy.failure == CopyFailure::NotAsIndexed)
+        return signedPackage ? "on the server: differs from what the signature covers"
+                             : "on the server: differs from the index";
+    return CString("on the server: ") + DescribeFailure(copy.failure);
+}
+
+// Why the package at the address cannot be verified; empty when it can.
+CString WebProblem(const PackageAtInstall& look) {
+    if (!look.unreachable.IsEmpty())
+        return look.unreachable;
+    if (!look.package.settings.found)
+        return "PACKAGE_FOLDER " + look.source + ": it holds no options.ini";
+    if (look.web && !look.web->problem.IsEmpty())
+        return look.source + ": " + look.web->problem;
+    return CString();
+}
+
 Verified Verify(const VerifyArguments& arguments, Failure& failure) {
     Verified verified;
-    const CString package = FullFolder(arguments.packageFolder.c_str());
+    const bool address = LooksLikeWebAddress(arguments.packageFolder.c_str());
+    const CString package = address ? CString(arguments.packageFolder.c_str())
+                                    : FullFolder(arguments.packageFolder.c_str());
     const CString install = FullFolder(arguments.installFolder.c_str());
     failure.message = FolderProblem(package, install);
     if (!failure.message.IsEmpty()) {
@@ -65,7 +103,16 @@ Verified Verify(const VerifyArguments& arguments, Failure& failure) {
         return verified;
     }
     verified.look = LookAt(install, &package);
+    if (address) {
+        failure.message = WebProblem(verified.look);
+        if (!failure.message.IsEmpty()) {
+            failure.code = 1;
+            return verified;
+        }
+    }
     const InstalledSettings& installed = verified.look.installed;
+    const WebRead* web = verified.look.web.get();
+    const CString downloaded = web != nullptr ? web->folder.Path() + "verify.download" : CString();
     const CopyReport& report = verified.look.plan.report;
 
     // The file that lands last under a name is the one that counts.
@@ -80,22 +127,39 @@ Verified Verify(const VerifyArguments& arguments, Failure& failure) {
         const CString shown = Shown(destination, install);
         // The launcher records its id in the installed settings, and one that
         // checks signatures never lets a package replace them.
-        if (SamePath(destination, installed.file)) {
-            verified.shippedSettings =
-                installed.hasPublicKey ? ShippedSettings::Kept : ShippedSettings::Compared;
-            if (installed.hasPublicKey)
+        const bool settings = SamePath(destination, installed.file);
+        if (settings && installed.hasPublicKey) {
+            verified.shippedSettings = ShippedSettings::Kept;
+            continue;
+        }
+        ++verified.delivered;
+        // Over the web the index names the content, and the server's copy
+        // is downloaded and held against it.
+        FileContent wanted;
+        CString source = file.second;
+        if (web != nullptr) {
+            if (!web->web->IndexedFiles().Expected(file.second, wanted)) {
+                verified.differences.push_back({shown, "not in the package's index"});
                 continue;
-            ++verified.delivered;
-            const CString why = SettingsNotAsShipped(installed.file, file.second);
+            }
+            const CString why =
+                CheckOnServer(*web, file.second, wanted, downloaded, installed.hasPublicKey);
+            if (!why.IsEmpty()) {
+                verified.differences.push_back({shown, why});
+                continue;
+            }
+            source = downloaded;
+        }
+        if (settings) {
+            verified.shippedSettings = ShippedSettings::Compared;
+            const CString why = SettingsNotAsShipped(installed.file, source);
             if (why.IsEmpty())
                 ++verified.equal;
             else
                 verified.differences.push_back({shown, why});
             continue;
         }
-        ++verified.delivered;
-        FileContent wanted;
-        if (!ReadFileContent(file.second, wanted)) {
+        if (web == nullptr && !ReadFileContent(file.second, wanted)) {
             verified.differences.push_back({shown, "cannot be read in the package"});
             continue;
         }
@@ -114,6 +178,8 @@ Verified Verify(const VerifyArguments& arguments, Failure& failure) {
             break;
         }
     }
+    if (web != nullptr)
+        DeleteFileA(downloaded);
     verified.complete = verified.differences.empty() && report.Failures() == 0;
     verified.recorded = verified.look.package.settings.versionId == verified.look.installedId;
     verified.notUpdatedYet =
@@ -136,8 +202,14 @@ void PrintText(const Verified& verified) {
                         : "compared by its settings, verid aside");
     std::printf("%-10s %zu delivered, %d equal, %zu differ\n", "files:", verified.delivered,
                 verified.equal, verified.differences.size());
-    for (const Difference& difference : verified.differences)
-        std::printf("  %-16s %s\n", difference.what.GetString(), difference.path.GetString());
+    const CString server = "on the server: ";
+    for (const Difference& difference : verified.differences) {
+        if (difference.what.Find(server) == 0)
+            std::printf("  %-16s %s: %s\n", "on the server", difference.path.GetString(),
+                        difference.what.Mid(server.GetLength()).GetString());
+        else
+            std::printf("  %-16s %s\n", difference.what.GetString(), difference.path.GetString());
+    }
     std::printf("%-10s the install is %s\n", "result:", result);
 }
 

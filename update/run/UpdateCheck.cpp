@@ -10,14 +10,11 @@
 #include "update/package/SignedPackage.h"
 #include "update/package/RolloutBucket.h"
 #include "update/run/RunVerdict.h"
+#include "update/run/SourceChoice.h"
 #include "update/run/UpdateRun.h"
 #include "update/stage/PackageStage.h"
-#include "update/web/SourceChoice.h"
 
 #include <windows.h>
-
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -99,21 +96,22 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
     }
 
     LogHeader header;
-    header.updatePath = installed.updatePath;
+    // Several sources, or an address, as written: the first folder alone
+    // (none, for an address) would not say where updates come from.
+    header.updatePath = installed.sources.size() > 1 || web != nullptr
+                            ? installed.updatePathAsWritten
+                            : installed.updatePath;
     if (installed.sources.size() > 1 || web != nullptr)
         header.source = chosen.source;
     header.installedId = installed.versionId;
     header.packageId = package.settings.versionId;
     header.signature = SignatureCheck(installed);
 
-    // Over plain http anyone on the way may change what arrives: only a
-    // signature makes such a package trustworthy.
-    if (web != nullptr && !web->Secure() && !installed.hasPublicKey)
-        return Ends(result, StatusOutcome::Refused,
-                    "the package comes over plain http from " + chosen.source +
-                        " and the install has no publickey to check it with (use https, or sign "
-                        "the package)",
-                    launcherFolder, installed, header);
+    if (web != nullptr) {
+        const CString refusal = PlainHttpRefusal(*web, chosen.source, installed);
+        if (!refusal.IsEmpty())
+            return Ends(result, StatusOutcome::Refused, refusal, launcherFolder, installed, header);
+    }
 
     // On a signed install the signature decides first: what it does not cover
     // (rings or a rollout added on the share, say) decides nothing. What it

@@ -8,7 +8,7 @@
 #include "update/package/Package.h"
 #include "update/package/RolloutBucket.h"
 #include "update/package/SignedPackage.h"
-#include "update/web/SourceChoice.h"
+#include "update/run/SourceChoice.h"
 
 #include <windows.h>
 
@@ -72,7 +72,7 @@ StageResult StagePackage(const CString& launcherFolder, CopyProgress& progress) 
     // As the run decides: the signature first, then who takes the package.
     // Over the web the signature file or the index is read once, here.
     const bool checked = installed.hasPublicKey;
-    if (web != nullptr && !web->Secure() && !checked)
+    if (web != nullptr && !PlainHttpRefusal(*web, chosen.source, installed).IsEmpty())
         return StageResult::Refused;
     PackageCheck check;
     CString why;

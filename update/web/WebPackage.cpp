@@ -50,7 +50,8 @@ CString Line(const WebResult& result) {
 }
 
 bool IsMissing(const WebResult& result) {
-    return result.failure == WebFailure::HttpStatus && (result.status == 404 || result.status == 410);
+    return result.failure == WebFailure::HttpStatus &&
+           (result.status == 404 || result.status == 410);
 }
 
 // The files of the package by its index (or signed manifest).
@@ -91,7 +92,7 @@ private:
 class Downloader : public ContentFeed {
 public:
     Downloader(const CWebSession& session, const WebAddress& address, const CString& root,
-              unsigned long answerBoundMs)
+               unsigned long answerBoundMs)
         : m_session(session), m_address(address), m_root(root), m_answerBoundMs(answerBoundMs) {}
 
     // Never asks for more than the indexed size: a larger file fails as too
@@ -175,6 +176,7 @@ bool CWebPackage::ReadSettings(Package& package, CString& why) {
         why = Line(result);
         return false;
     }
+    m_settingsText = content;
     // Read there by the one settings reader, so the same keys mean the same;
     // the copy goes once it is read.
     const CString folder = WebFolderOf(m_launcherFolder);
@@ -202,9 +204,9 @@ bool CWebPackage::ReadSignature(Package& package, CString& why, bool& missing) {
     WebRequestOptions options;
     options.answerBoundMs = m_answerBoundMs;
     std::string content;
-    const WebResult result = ReadWebFile(m_session, m_address, path,
-                                         static_cast<unsigned long long>(kPackageSignatureLimit),
-                                         options, content);
+    const WebResult result =
+        ReadWebFile(m_session, m_address, path,
+                    static_cast<unsigned long long>(kPackageSignatureLimit), options, content);
     if (!result.Ok()) {
         missing = IsMissing(result);
         why = Line(result);
@@ -261,7 +263,8 @@ bool CWebPackage::Listing(Package& package, const PackageManifest& manifest, CSt
     m_listing.reset(new IndexListing(m_root));
     for (const auto& entry : m_manifest.entries) {
         if (!UsableName(entry.second.name)) {
-            why = "the package's index names \"" + entry.second.name + "\", which no file of it can be";
+            why = "the package's index names \"" + entry.second.name +
+                  "\", which no file of it can be";
             return false;
         }
         m_listing->AddFile(entry.second.name);

@@ -17,6 +17,7 @@
 #include "web/WebSession.h"
 
 #include <memory>
+#include <string>
 
 // The longest package options.ini read from a web server, and index.
 constexpr unsigned long long kWebSettingsLimit = 64 * 1024;
@@ -39,6 +40,8 @@ public:
     bool ReadSettings(Package& package, CString& why);
 
     bool Secure() const { return m_address.secure; }
+    // The package's options.ini as the server sent it.
+    const std::string& SettingsText() const { return m_settingsText; }
 
     // Reads the signature file into package (a key is installed). False,
     // with why, when the server does not answer; missing is then true for
@@ -63,6 +66,7 @@ private:
 
     CString m_launcherFolder;
     CString m_text;
+    std::string m_settingsText;
     WebAddress m_address;
     bool m_addressUsable = false;
     CString m_addressProblem;

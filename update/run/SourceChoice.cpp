@@ -1,11 +1,10 @@
-#include "update/web/SourceChoice.h"
+#include "update/run/SourceChoice.h"
 
 #include "settings/SettingsFile.h"
 
-#include <utility>
 #include <vector>
 
-ChosenSource ChooseSource(const CString& launcherFolder, const InstalledSettings& installed) {
+ChosenSource ChooseSource(const CString& webFolder, const InstalledSettings& installed) {
     ChosenSource chosen;
     const std::vector<UpdateSource>& sources = installed.sources;
     if (sources.size() <= 1 && (sources.empty() || !sources[0].web)) {
@@ -28,7 +27,7 @@ ChosenSource ChooseSource(const CString& launcherFolder, const InstalledSettings
             continue;
         }
         std::unique_ptr<CWebPackage> web(
-            new CWebPackage(launcherFolder, source.location, installed.webTimeoutSeconds * 1000));
+            new CWebPackage(webFolder, source.location, installed.webTimeoutSeconds * 1000));
         CString why;
         Package package;
         if (web->ReadSettings(package, why)) {
@@ -41,4 +40,14 @@ ChosenSource ChooseSource(const CString& launcherFolder, const InstalledSettings
         chosen.why += (chosen.why.IsEmpty() ? "" : "; ") + source.location + ": " + why;
     }
     return chosen;
+}
+
+CString PlainHttpRefusal(const CWebPackage& web, const CString& source,
+                         const InstalledSettings& installed) {
+    // Over plain http anyone on the way may change what arrives: only a
+    // signature makes such a package trustworthy.
+    if (web.Secure() || installed.hasPublicKey)
+        return CString();
+    return "the package comes over plain http from " + source +
+           " and the install has no publickey to check it with (use https, or sign the package)";
 }
