@@ -45,6 +45,11 @@ std::string ErrorText(DWORD error) {
     return SystemErrorText(error).GetString();
 }
 
+// "30 s", or "1500 ms" where seconds would round.
+std::string Duration(unsigned long ms) {
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
 } // namespace
 
 // What the caller's thread and the request's thread share. Each holds a
@@ -333,7 +338,10 @@ WebResult CWebRequest::Step(int command, unsigned long boundMs, WebFailure onTim
         WebResult result;
         result.failure = FailureOf(s.error, command == kRead, m_secure);
         result.systemError = s.error;
-        result.detail = m_url + ": " + s.call + ": " + ErrorText(s.error);
+        // WinHTTP's own limit may end a stall a moment before ours: said alike.
+        result.detail = result.failure == WebFailure::Stalled
+                            ? m_url + ": the server sent nothing for " + Duration(boundMs)
+                            : m_url + ": " + s.call + ": " + ErrorText(s.error);
         Abandon();
         return result;
     }
@@ -343,9 +351,10 @@ WebResult CWebRequest::Step(int command, unsigned long boundMs, WebFailure onTim
     if (waited != WAIT_TIMEOUT)
         return Failure(WebFailure::Failed, m_url + ": the wait for the request failed");
     return Failure(onTimeout, m_url +
-                                  (onTimeout == WebFailure::Stalled ? ": no byte arrived for "
-                                                                    : ": no answer within ") +
-                                  std::to_string(boundMs) + " ms");
+                                  (onTimeout == WebFailure::Stalled
+                                       ? ": the server sent nothing for "
+                                       : ": no answer within ") +
+                                  Duration(boundMs));
 }
 
 WebResult CWebRequest::Open(const CWebSession& session, const WebAddress& address,
