@@ -61,10 +61,9 @@ CString PartialRecordText(const PartialRecord& record) {
     if (!IsSha256(record.sha256.GetString()) || HasControlCharacter(etag) ||
         HasControlCharacter(modified))
         return CString();
-    const std::string text = std::string(kMarker) + "\r\n" + kHashKey +
-                             record.sha256.GetString() + "\r\n" + kSizeKey +
-                             std::to_string(record.size) + "\r\n" + kEtagKey + etag + "\r\n" +
-                             kModifiedKey + modified + "\r\n";
+    const std::string text = std::string(kMarker) + "\r\n" + kHashKey + record.sha256.GetString() +
+                             "\r\n" + kSizeKey + std::to_string(record.size) + "\r\n" + kEtagKey +
+                             etag + "\r\n" + kModifiedKey + modified + "\r\n";
     return text.c_str();
 }
 

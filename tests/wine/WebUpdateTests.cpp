@@ -69,8 +69,8 @@ protected:
 
     // The package through the fault server, with its rules ("-": none).
     std::string FaultAddress(const std::string& rules) const {
-        return "http://127.0.0.1:" + std::to_string(TheWebServers().fault) + "/pkg/" + rules +
-               "/" + name + "/";
+        return "http://127.0.0.1:" + std::to_string(TheWebServers().fault) + "/pkg/" + rules + "/" +
+               name + "/";
     }
 
     // The fault server's answers for a file of the package since they were
@@ -339,8 +339,7 @@ TEST_F(WebUpdate, ACutOffDownloadGoesOnFromItsBytesWhileTheServerServesTheSameFi
         EXPECT_FALSE(FileExists(install / "big.bin"));
         std::map<std::string, std::string> status = ReadRecord(install / "status.ini");
         EXPECT_EQ(status["outcome"], "pending");
-        EXPECT_NE(status["reason"].find("big.bin: cut off"), std::string::npos)
-            << status["reason"];
+        EXPECT_NE(status["reason"].find("big.bin: cut off"), std::string::npos) << status["reason"];
         const std::string kept = KeptBytesFile();
         ASSERT_FALSE(kept.empty()) << "no bytes kept";
         EXPECT_EQ(ReadFileText(kept), big.substr(0, kCutAt));

@@ -216,8 +216,8 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
         CString why;
         bool refused = false;
         if (!web->ReadIndex(package, why, refused))
-            return Ends(result, refused ? StatusOutcome::Refused : StatusOutcome::Unreachable,
-                        why, launcherFolder, installed, header);
+            return Ends(result, refused ? StatusOutcome::Refused : StatusOutcome::Unreachable, why,
+                        launcherFolder, installed, header);
     }
     // What a wait for the program staged is taken by the run; the stage is
     // held meanwhile, so no other launcher writes to it or takes from it.

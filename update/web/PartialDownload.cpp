@@ -48,11 +48,10 @@ CPartialDownload::CPartialDownload(const CString& webFolder, const FileContent& 
     m_file.Attach(CreateFileA(m_bytesPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION information = {};
-    if (m_file.IsValid() &&
-        (!GetFileInformationByHandle(m_file.Get(), &information) ||
-         (information.dwFileAttributes &
-          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
-         information.nNumberOfLinks != 1)) {
+    if (m_file.IsValid() && (!GetFileInformationByHandle(m_file.Get(), &information) ||
+                             (information.dwFileAttributes &
+                              (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+                             information.nNumberOfLinks != 1)) {
         // Not a file of this launcher's making: never written through.
         m_file.Close();
         DeleteFileA(m_bytesPath);
@@ -61,12 +60,13 @@ CPartialDownload::CPartialDownload(const CString& webFolder, const FileContent& 
     if (!m_file.IsValid())
         return;
     const unsigned long long length =
-        (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+        (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) |
+        information.nFileSizeLow;
     CString text;
     PartialRecord record;
     const bool recorded = ReadWholeFile(m_recordPath, kRecordLimit, text) &&
-                          ParsePartialRecord(text, record) &&
-                          record.sha256 == expected.sha256 && record.size == expected.size;
+                          ParsePartialRecord(text, record) && record.sha256 == expected.sha256 &&
+                          record.size == expected.size;
     const std::string validator =
         recorded ? ResumeValidator(record.etag.GetString(), record.lastModified.GetString())
                  : std::string();

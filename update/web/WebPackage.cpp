@@ -34,7 +34,8 @@ CString Line(const WebResult& result) {
 }
 
 bool IsMissing(const WebResult& result) {
-    return result.failure == WebFailure::HttpStatus && (result.status == 404 || result.status == 410);
+    return result.failure == WebFailure::HttpStatus &&
+           (result.status == 404 || result.status == 410);
 }
 
 // The files of the package by its index (or signed manifest).
@@ -112,9 +113,9 @@ public:
         if (result.Ok()) {
             const WebResponse& response = request.Response();
             const ResumeAnswer answer =
-                kept.Kept() == 0 ? (response.status == 200 ? ResumeAnswer::Restart
-                                                           : ResumeAnswer::Other)
-                                 : JudgeResumeAnswer(response, kept.Kept(), expected.size);
+                kept.Kept() == 0
+                    ? (response.status == 200 ? ResumeAnswer::Restart : ResumeAnswer::Other)
+                    : JudgeResumeAnswer(response, kept.Kept(), expected.size);
             switch (answer) {
             case ResumeAnswer::Continue:
                 if (!kept.FeedKept(sink)) {
@@ -232,9 +233,9 @@ bool CWebPackage::ReadSignature(Package& package, CString& why, bool& missing) {
     WebRequestOptions options;
     options.answerBoundMs = m_answerBoundMs;
     std::string content;
-    const WebResult result = ReadWebFile(m_session, m_address, path,
-                                         static_cast<unsigned long long>(kPackageSignatureLimit),
-                                         options, content);
+    const WebResult result =
+        ReadWebFile(m_session, m_address, path,
+                    static_cast<unsigned long long>(kPackageSignatureLimit), options, content);
     if (!result.Ok()) {
         missing = IsMissing(result);
         why = Line(result);
@@ -291,7 +292,8 @@ bool CWebPackage::Listing(Package& package, const PackageManifest& manifest, CSt
     m_listing.reset(new IndexListing(m_root));
     for (const auto& entry : m_manifest.entries) {
         if (!UsableName(entry.second.name)) {
-            why = "the package's index names \"" + entry.second.name + "\", which no file of it can be";
+            why = "the package's index names \"" + entry.second.name +
+                  "\", which no file of it can be";
             return false;
         }
         m_listing->AddFile(entry.second.name);
