@@ -415,14 +415,13 @@ TEST_F(WebUpdate, ADownloadThatReceivesNothingFor30SecondsEndsTheRunAsPending) {
     EXPECT_TRUE(NewFaultRequests("2/readme.txt").empty());
 }
 
-// The box while files download over a slow link (nginx's /slow/, 16 KiB/s):
-// it answers, and its bar rises with the bytes.
-TEST_F(WebUpdate, TheBoxAnswersAndShowsTheBytesWhileFilesDownload) {
+// The box while a file downloads over a slow link (nginx's /slow/, 16 KiB/s,
+// so about 6 s): it answers, and its bar rises with the bytes as they come,
+// not a file at a time.
+TEST_F(WebUpdate, TheBoxAnswersAndShowsTheBytesWhileAFileDownloads) {
     if (!HaveDisplay())
         GTEST_SKIP() << "the box needs a display";
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(WriteBigFile(release / ("media" + std::to_string(i) + ".bin"), 40 * 1024,
-                                 static_cast<unsigned>(i)));
+    ASSERT_TRUE(WriteBigFile(release / "media.bin", 96 * 1024, 3));
     ASSERT_EQ(Publish("2").exitCode, 0u);
     Install("http://127.0.0.1:" + std::to_string(TheWebServers().nginx) + "/slow/" + name + "/");
     const std::string watcherRecord = elsewhere / "watcher record.txt";
@@ -440,7 +439,7 @@ TEST_F(WebUpdate, TheBoxAnswersAndShowsTheBytesWhileFilesDownload) {
     ASSERT_EQ(watched["found"], "1") << "no box";
     EXPECT_GT(std::stoul(watched["samples"]), 10u);
     EXPECT_EQ(watched["unanswered"], "0") << "the box did not answer within 100 ms";
-    EXPECT_GE(std::stoul(watched["rises"]), 2u) << "the bar did not rise";
+    EXPECT_GE(std::stoul(watched["rises"]), 3u) << "the bar did not rise as the bytes came";
     EXPECT_EQ(watched["falls"], "0");
     EXPECT_GT(std::stol(watched["lastposition"]), std::stol(watched["firstposition"]));
     EXPECT_EQ(watched["gone"], "1");
