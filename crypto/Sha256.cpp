@@ -3,7 +3,7 @@
 #include "system/LoadedApis.h"
 #include "system/Handle.h"
 
-#include <vector>
+#include <memory>
 
 CSha256::CSha256() : m_algorithm(BCRYPT_SHA256_ALGORITHM) {
     BCRYPT_HASH_HANDLE hash = nullptr;
@@ -51,18 +51,23 @@ bool HashOpenFile(HANDLE file, Sha256Digest& digest, unsigned long long& size,
     CSha256 hash;
     if (!hash.IsValid())
         return false;
-    std::vector<unsigned char> buffer(1 << 20);
+    // No larger than the limit, and not cleared: a megabyte made for each of
+    // thousands of small files costs more than hashing them (every one a
+    // fresh mapping of zeroed pages, where the heap leaves large blocks to
+    // the system).
+    constexpr DWORD kBufferBytes = 1 << 20;
+    const DWORD room = limit < kBufferBytes ? static_cast<DWORD>(limit) : kBufferBytes;
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[room > 0 ? room : 1]);
     size = 0;
     while (size < limit) {
         const unsigned long long left = limit - size;
-        const DWORD want =
-            left < buffer.size() ? static_cast<DWORD>(left) : static_cast<DWORD>(buffer.size());
+        const DWORD want = left < room ? static_cast<DWORD>(left) : room;
         DWORD read = 0;
-        if (!ReadFile(file, buffer.data(), want, &read, nullptr))
+        if (!ReadFile(file, buffer.get(), want, &read, nullptr))
             return false;
         if (read == 0)
             break;
-        hash.Update(buffer.data(), read);
+        hash.Update(buffer.get(), read);
         size += read;
     }
     return hash.Finish(digest);

@@ -45,6 +45,11 @@ std::string ErrorText(DWORD error) {
     return SystemErrorText(error).GetString();
 }
 
+// "30 s", or "1500 ms" where seconds would round.
+std::string Duration(unsigned long ms) {
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
 } // namespace
 
 // What the caller's thread and the request's thread share. Each holds a
@@ -164,9 +169,12 @@ bool OpenOnThread(Shared& s, CInternetHandle& connection) {
         return false;
     }
     // WinHTTP's own limits end this thread near the caller's bound where
-    // closing the handle does not interrupt a call.
+    // closing the handle does not interrupt a call. The receive limit is the
+    // body's from the start: some WinHTTPs keep the one the connection was
+    // sent with for every read after it.
     const int answer = static_cast<int>(s.answerMs);
-    winhttp->SetTimeouts(request, answer, answer, answer, answer);
+    const int receive = static_cast<int>(s.stallMs > s.answerMs ? s.stallMs : s.answerMs);
+    winhttp->SetTimeouts(request, answer, answer, answer, receive);
     ApplyUserProxy(s.session, request, s.proxy, s.url);
 
     bool triedLogon = false;
@@ -268,6 +276,7 @@ WebFailure FailureOf(DWORD error, bool reading, bool secure) {
     case ERROR_WINHTTP_CONNECTION_ERROR:
         return reading ? WebFailure::Cut : WebFailure::Unreachable;
     case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT: // the socket's own, as some WinHTTPs pass it on
         return reading ? WebFailure::Stalled : WebFailure::TimedOut;
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
@@ -333,7 +342,10 @@ WebResult CWebRequest::Step(int command, unsigned long boundMs, WebFailure onTim
         WebResult result;
         result.failure = FailureOf(s.error, command == kRead, m_secure);
         result.systemError = s.error;
-        result.detail = m_url + ": " + s.call + ": " + ErrorText(s.error);
+        // WinHTTP's own limit may end a stall a moment before ours: said alike.
+        result.detail = result.failure == WebFailure::Stalled
+                            ? m_url + ": the server sent nothing for " + Duration(boundMs)
+                            : m_url + ": " + s.call + ": " + ErrorText(s.error);
         Abandon();
         return result;
     }
@@ -342,10 +354,11 @@ WebResult CWebRequest::Step(int command, unsigned long boundMs, WebFailure onTim
         return Failure(WebFailure::Cancelled, m_url);
     if (waited != WAIT_TIMEOUT)
         return Failure(WebFailure::Failed, m_url + ": the wait for the request failed");
-    return Failure(onTimeout, m_url +
-                                  (onTimeout == WebFailure::Stalled ? ": no byte arrived for "
-                                                                    : ": no answer within ") +
-                                  std::to_string(boundMs) + " ms");
+    return Failure(onTimeout,
+                   m_url +
+                       (onTimeout == WebFailure::Stalled ? ": the server sent nothing for "
+                                                         : ": no answer within ") +
+                       Duration(boundMs));
 }
 
 WebResult CWebRequest::Open(const CWebSession& session, const WebAddress& address,

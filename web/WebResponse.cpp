@@ -58,3 +58,24 @@ bool ParseContentRange(const std::string& text, ContentRange& range) {
     range = read;
     return true;
 }
+
+std::string ResumeValidator(const std::string& etag, const std::string& lastModified) {
+    // A weak tag may not stand in If-Range; a tag is quoted.
+    if (etag.size() >= 2 && etag.front() == '"' && etag.back() == '"')
+        return etag;
+    return lastModified;
+}
+
+ResumeAnswer JudgeResumeAnswer(const WebResponse& response, unsigned long long kept,
+                               unsigned long long total) {
+    if (response.status == 200)
+        return ResumeAnswer::Restart;
+    if (response.status != 206)
+        return ResumeAnswer::Other;
+    ContentRange range;
+    if (!ParseContentRange(response.contentRange, range) || range.first != kept ||
+        range.total != total || range.last + 1 != total ||
+        (response.hasContentLength && response.contentLength != total - kept))
+        return ResumeAnswer::Refused;
+    return ResumeAnswer::Continue;
+}

@@ -32,3 +32,21 @@ bool ParseContentRange(const std::string& text, ContentRange& range);
 // followed whose Location is http://, or a final URL that is not https://
 // (schemes in any case).
 bool LeavesHttps(const WebResponse& response);
+
+// What a download may send as If-Range to resume bytes kept from an answer
+// with these headers: its ETag when strong, else its Last-Modified; empty
+// when neither can tell the same file from another (no resume then).
+std::string ResumeValidator(const std::string& etag, const std::string& lastModified);
+
+// How the answer to a request for the rest of a file goes on from the bytes
+// kept.
+enum class ResumeAnswer {
+    Continue, // 206 with the rest: the kept bytes, then the body
+    Restart,  // 200 with the whole file: the kept bytes go
+    Refused,  // a 206 of another range or another total: nothing of it is taken
+    Other,    // any other status: the request failed as any other would
+};
+
+// kept: the bytes kept (above 0), total: the file's size as indexed.
+ResumeAnswer JudgeResumeAnswer(const WebResponse& response, unsigned long long kept,
+                               unsigned long long total);

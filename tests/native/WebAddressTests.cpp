@@ -187,6 +187,61 @@ TEST(WebResponse, AnAnswerToHttpsThatPointsToPlainHttpIsSeen) {
     }
 }
 
+// Only a strong tag or a date can tell that the server still serves the
+// bytes kept; a weak tag may not stand in If-Range.
+TEST(WebResponse, AResumeSendsAStrongTagOrElseTheDate) {
+    const char* const date = "Tue, 15 Dec 2026 10:00:00 GMT";
+    const struct {
+        const char* etag;
+        const char* lastModified;
+        const char* validator;
+    } cases[] = {
+        {"\"5f-3a\"", date, "\"5f-3a\""},
+        {"\"5f-3a\"", "", "\"5f-3a\""},
+        {"W/\"5f-3a\"", date, date},
+        {"W/\"5f-3a\"", "", ""},
+        {"5f-3a", date, date}, // not a tag: unquoted
+        {"\"", date, date},
+        {"", date, date},
+        {"", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResumeValidator(c.etag, c.lastModified), c.validator)
+            << c.etag << " | " << c.lastModified;
+}
+
+// 100 bytes kept of a file of 1000: only the rest, all of it, continues.
+TEST(WebResponse, OnlyTheRestOfTheIndexedFileContinuesAResume) {
+    const struct {
+        const char* what;
+        unsigned long status;
+        const char* contentRange;
+        long long contentLength; // -1: none announced
+        ResumeAnswer answer;
+    } cases[] = {
+        {"the rest", 206, "bytes 100-999/1000", 900, ResumeAnswer::Continue},
+        {"the rest, no length", 206, "bytes 100-999/1000", -1, ResumeAnswer::Continue},
+        {"the whole file again", 200, "", 1000, ResumeAnswer::Restart},
+        {"from another byte", 206, "bytes 0-999/1000", 1000, ResumeAnswer::Refused},
+        {"not to the end", 206, "bytes 100-499/1000", 400, ResumeAnswer::Refused},
+        {"another total", 206, "bytes 100-1099/1100", 1000, ResumeAnswer::Refused},
+        {"an unknown total", 206, "bytes 100-999/*", 900, ResumeAnswer::Refused},
+        {"a length that is not the rest", 206, "bytes 100-999/1000", 901, ResumeAnswer::Refused},
+        {"no range said", 206, "", 900, ResumeAnswer::Refused},
+        {"beyond the end", 416, "bytes */1000", 0, ResumeAnswer::Other},
+        {"gone", 404, "", 9, ResumeAnswer::Other},
+    };
+    for (const auto& c : cases) {
+        WebResponse response;
+        response.status = c.status;
+        response.contentRange = c.contentRange;
+        response.hasContentLength = c.contentLength >= 0;
+        response.contentLength =
+            c.contentLength >= 0 ? static_cast<unsigned long long>(c.contentLength) : 0;
+        EXPECT_EQ(JudgeResumeAnswer(response, 100, 1000), c.answer) << c.what;
+    }
+}
+
 TEST(WebResult, OneLineNamesWhatFailedAndWhy) {
     WebResult result;
     EXPECT_EQ(WebResultLine(result), "ok");

@@ -10,6 +10,7 @@ the folder nginx serves. Runs until WATCH_PID (the test run) has ended or
 it is sent SIGTERM; nginx runs as its child and dies with it."""
 
 import ctypes
+import email.utils
 import os
 import signal
 import socket
@@ -148,10 +149,20 @@ class FaultServer:
                      server serves it, but a file whose last step is NAME
                      gets FAULT: missing (404), iis (IIS's 404.3 for an
                      extension it has no MIME type for), page (an HTML page
-                     with 200), tohttp (302 to http://)"""
+                     with 200), tohttp (302 to http://)
+    /pkg/RULES/PATH  the file PATH below nginx's folder, as a static server
+                     serves it (ETag and Last-Modified from its time and size,
+                     Range and If-Range honoured), with RULES ("-" for none,
+                     else joined by ","): drop=N closes the connection after
+                     N bytes of a body, stall=N sends nothing more after N
+                     bytes, norange answers a range with the whole file (200),
+                     etag=X sends the tag "X" instead.
+    Each /pkg/ request is logged to STATE_DIR/fault.log as
+    "PATH STATUS FIRST BYTES": the first byte sent and the body bytes sent."""
 
-    def __init__(self, root=None):
+    def __init__(self, root=None, log=None):
         self.root = root
+        self.log = log
         self.listener = socket.socket()
         self.listener.bind((HOST, 0))
         self.listener.listen(64)
@@ -231,6 +242,8 @@ class FaultServer:
             self.changing(connection, headers)
         elif path.startswith("/serve/") and self.root:
             self.serve_file(connection, path)
+        elif path.startswith("/pkg/") and self.root:
+            self.package_file(connection, path, headers)
         else:
             self.answer(connection, "404 Not Found", [("Content-Length", "0")])
 
@@ -297,6 +310,68 @@ class FaultServer:
         self.answer(connection, "200 OK", [("Content-Type", kind),
                                            ("Content-Length", str(len(body)))], body)
 
+    def package_file(self, connection, path, headers):
+        rules_text, _, rest = path[len("/pkg/"):].partition("/")
+        rules = {}
+        for rule in rules_text.split(","):
+            name, _, value = rule.partition("=")
+            rules[name] = value
+        local = os.path.join(self.root, *urllib.parse.unquote(rest).split("/"))
+        try:
+            size = os.path.getsize(local)
+            mtime = os.path.getmtime(local)
+        except OSError:
+            self.answer(connection, "404 Not Found", [("Content-Length", "0")])
+            self.record(path, 404, 0, 0)
+            return
+        etag = '"%s"' % rules["etag"] if "etag" in rules else '"%x-%x"' % (int(mtime), size)
+        modified = email.utils.formatdate(mtime, usegmt=True)
+        common = [("ETag", etag), ("Last-Modified", modified),
+                  ("Content-Type", "application/octet-stream"), ("Accept-Ranges", "bytes")]
+        wanted = headers.get("range", "")
+        validator = headers.get("if-range")
+        first = 0
+        status = "200 OK"
+        if wanted.startswith("bytes=") and wanted.endswith("-") and "norange" not in rules and \
+                validator in (None, etag, modified):
+            first = int(wanted[6:-1])
+            if first >= size:
+                self.answer(connection, "416 Range Not Satisfiable",
+                            [("Content-Range", "bytes */%d" % size), ("Content-Length", "0")])
+                self.record(path, 416, first, 0)
+                return
+            status = "206 Partial Content"
+            common.append(("Content-Range", "bytes %d-%d/%d" % (first, size - 1, size)))
+        self.answer(connection, status, common + [("Content-Length", str(size - first))])
+        limit = size - first
+        fault = None
+        for name in ("drop", "stall"):
+            if name in rules and int(rules[name]) < limit:
+                limit, fault = int(rules[name]), name
+        sent = 0
+        try:
+            with open(local, "rb") as f:
+                f.seek(first)
+                while sent < limit:
+                    chunk = f.read(min(65536, limit - sent))
+                    if not chunk:
+                        break
+                    connection.sendall(chunk)
+                    sent += len(chunk)
+        finally:
+            self.record(path, int(status[:3]), first, sent)
+        if fault == "drop":
+            connection.shutdown(socket.SHUT_WR)
+        elif fault == "stall":
+            self.hold(connection)
+
+    def record(self, path, status, first, sent):
+        if not self.log:
+            return
+        with self.lock:
+            with open(self.log, "a") as f:
+                f.write("%s %d %d %d\n" % (path, status, first, sent))
+
     @staticmethod
     def hold(connection):
         # Until the client gives up.
@@ -314,7 +389,7 @@ def main():
         os.makedirs(folder, exist_ok=True)
     make_certificates(os.path.join(state, "tls"))
     nginx, http_port, https_port = start_nginx(state, root)
-    fault = FaultServer(root)
+    fault = FaultServer(root, os.path.join(state, "fault.log"))
 
     stopping = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stopping.set())

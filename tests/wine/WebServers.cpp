@@ -28,6 +28,7 @@ WebServers Read() {
     servers.closed = port("closed");
     servers.root = state + "root\\";
     servers.accessLog = state + "access.log";
+    servers.faultLog = state + "fault.log";
     return servers;
 }
 
@@ -48,6 +49,17 @@ std::vector<ServedRequest> ServedRequests() {
         ServedRequest request;
         unsigned long long wire = 0;
         if (fields >> request.uri >> request.status >> wire >> request.bodyBytes)
+            requests.push_back(request);
+    }
+    return requests;
+}
+
+std::vector<FaultRequest> FaultRequests() {
+    std::vector<FaultRequest> requests;
+    for (const std::string& line : SplitLines(ReadFileText(TheWebServers().faultLog))) {
+        std::istringstream fields(line);
+        FaultRequest request;
+        if (fields >> request.path >> request.status >> request.first >> request.bytes)
             requests.push_back(request);
     }
     return requests;

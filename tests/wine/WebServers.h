@@ -12,6 +12,7 @@ struct WebServers {
     unsigned short closed = 0;   // nothing listens there
     std::string root;            // what nginx serves, with a trailing backslash
     std::string accessLog;
+    std::string faultLog; // the fault server's /pkg/ requests
 };
 
 // Read once from the folder LOADER_WEB_SERVERS names; fails the test (and
@@ -25,3 +26,12 @@ struct ServedRequest {
     unsigned long long bodyBytes = 0;
 };
 std::vector<ServedRequest> ServedRequests();
+
+// One /pkg/ request as the fault server logged it.
+struct FaultRequest {
+    std::string path; // as asked, "/pkg/RULES/..."
+    unsigned long status = 0;
+    unsigned long long first = 0; // the first byte sent
+    unsigned long long bytes = 0; // body bytes sent
+};
+std::vector<FaultRequest> FaultRequests();

@@ -9,6 +9,7 @@
 #include "update/web/WebPackage.h"
 
 #include <set>
+#include <windows.h>
 
 namespace {
 
@@ -67,6 +68,55 @@ protected:
         return uris;
     }
 
+    // The package through the fault server, with its rules ("-": none).
+    std::string FaultAddress(const std::string& rules) const {
+        return "http://127.0.0.1:" + std::to_string(TheWebServers().fault) + "/pkg/" + rules + "/" +
+               name + "/";
+    }
+
+    // The fault server's answers for a file of the package since they were
+    // counted last, whatever the rules.
+    std::vector<FaultRequest> NewFaultRequests(const std::string& file) {
+        const std::vector<FaultRequest> all = FaultRequests();
+        std::vector<FaultRequest> found;
+        const std::string tail = "/" + name + "/" + file;
+        for (size_t i = faultSeen; i < all.size(); ++i)
+            if (all[i].path.size() >= tail.size() &&
+                all[i].path.compare(all[i].path.size() - tail.size(), tail.size(), tail) == 0)
+                found.push_back(all[i]);
+        return found;
+    }
+    void CountFaultRequestsFromNow() { faultSeen = FaultRequests().size(); }
+
+    // What ~ldr.web holds: each file's name and size.
+    std::map<std::string, unsigned long long> Kept() const {
+        std::map<std::string, unsigned long long> kept;
+        WIN32_FIND_DATAA found;
+        const HANDLE search = FindFirstFileA((install / "~ldr.web\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return kept;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                kept[found.cFileName] =
+                    (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) |
+                    found.nFileSizeLow;
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+        return kept;
+    }
+
+    // The kept bytes' file, empty when there is none or more than one.
+    std::string KeptBytesFile() const {
+        std::string bytes;
+        int count = 0;
+        for (const auto& file : Kept())
+            if (file.first.size() > 5 && file.first.substr(file.first.size() - 5) == ".part") {
+                bytes = install / ("~ldr.web\\" + file.first);
+                ++count;
+            }
+        return count == 1 ? bytes : std::string();
+    }
+
     std::string LogLine(const char* start) const {
         std::string found;
         for (const std::string& line : SplitLines(ReadFileText(install / "update.log")))
@@ -82,6 +132,7 @@ protected:
     std::string served;
     std::string address;
     size_t seen = 0;
+    size_t faultSeen = 0;
 };
 
 // The walk over the signed manifest brings what a share run brings: the same
@@ -294,6 +345,144 @@ TEST_F(WebUpdate, APrefetchDownloadsIntoTheStageAndTheRunTakesIt) {
         EXPECT_EQ(ReadFileText(install / path), ReadFileText(release / path)) << path;
     EXPECT_EQ(NewRequests(), (std::vector<std::string>{"options.ini", "package.sig"}));
     EXPECT_FALSE(FileExists(install / "~ldr.stage")) << "a stage taken whole goes";
+}
+
+// A big file of the package, and how far the fault server's connection drop
+// cuts it.
+constexpr size_t kBigSize = 300000;
+constexpr unsigned long long kCutAt = 100000;
+
+// A download cut off keeps its bytes in ~ldr.web; the next attempt asks for
+// the rest when the server still serves the same file, else for all of it,
+// and the file lands whole and as signed either way.
+TEST_F(WebUpdate, ACutOffDownloadGoesOnFromItsBytesWhileTheServerServesTheSameFile) {
+    ASSERT_TRUE(WriteBigFile(release / "big.bin", kBigSize, 7));
+    ASSERT_EQ(Publish("2").exitCode, 0u);
+    const std::string big = ReadFileText(release / "big.bin");
+    const struct {
+        const char* what;
+        const char* rules; // of the second attempt
+        unsigned long status;
+        unsigned long long first;
+    } cases[] = {
+        {"the same file: the rest", "-", 206, kCutAt},
+        {"another ETag: all again", "etag=another", 200, 0},
+        {"ranges not served: all again", "norange", 200, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(install / "big.bin");
+        Install(FaultAddress("drop=" + std::to_string(kCutAt)), true, "status=status.ini\r\n");
+        CountFaultRequestsFromNow();
+        RunAndExpectLaunch();
+        EXPECT_EQ(InstalledVersionId(), "1");
+        EXPECT_FALSE(FileExists(install / "big.bin"));
+        std::map<std::string, std::string> status = ReadRecord(install / "status.ini");
+        EXPECT_EQ(status["outcome"], "pending");
+        EXPECT_NE(status["reason"].find("big.bin: cut off"), std::string::npos) << status["reason"];
+        const std::string kept = KeptBytesFile();
+        ASSERT_FALSE(kept.empty()) << "no bytes kept";
+        EXPECT_EQ(ReadFileText(kept), big.substr(0, kCutAt));
+        EXPECT_EQ(Kept().size(), 2u) << "the bytes and their record";
+
+        Install(FaultAddress(c.rules), true, "status=status.ini\r\n");
+        RunAndExpectLaunch();
+        EXPECT_EQ(InstalledVersionId(), "2") << ReadFileText(install / "status.ini");
+        EXPECT_EQ(ReadFileText(install / "big.bin"), big);
+        const std::vector<FaultRequest> asked = NewFaultRequests("2/big.bin");
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1].status, c.status);
+        EXPECT_EQ(asked[1].first, c.first);
+        EXPECT_EQ(asked[1].bytes, kBigSize - c.first) << "never more than the file";
+        EXPECT_TRUE(Kept().empty()) << "a completed run keeps nothing";
+        EXPECT_FALSE(FileExists(install / "~ldr.web"));
+    }
+}
+
+// The kept bytes are a start the final hash checks with the rest: spoiled on
+// the disk, they place nothing, go, and the next attempt starts again.
+TEST_F(WebUpdate, KeptBytesSpoiledOnTheDiskPlaceNothingAndTheNextAttemptStartsAgain) {
+    ASSERT_TRUE(WriteBigFile(release / "big.bin", kBigSize, 8));
+    ASSERT_EQ(Publish("2").exitCode, 0u);
+    Install(FaultAddress("drop=" + std::to_string(kCutAt)));
+    CountFaultRequestsFromNow();
+    RunAndExpectLaunch();
+    const std::string kept = KeptBytesFile();
+    ASSERT_FALSE(kept.empty());
+    ASSERT_TRUE(WriteFileText(kept, std::string(kCutAt, 'X')));
+
+    Install(FaultAddress("-"), true, "status=status.ini\r\n");
+    RunAndExpectLaunch();
+    EXPECT_EQ(InstalledVersionId(), "1");
+    EXPECT_FALSE(FileExists(install / "big.bin"));
+    std::map<std::string, std::string> status = ReadRecord(install / "status.ini");
+    EXPECT_EQ(status["outcome"], "pending");
+    EXPECT_NE(status["reason"].find("big.bin"), std::string::npos) << status["reason"];
+    EXPECT_TRUE(KeptBytesFile().empty()) << "spoiled bytes are not kept";
+    EXPECT_FALSE(AnyNamed(install / "~ldr????.tmp")) << "nor is the copy";
+
+    RunAndExpectLaunch();
+    EXPECT_EQ(InstalledVersionId(), "2");
+    EXPECT_EQ(ReadFileText(install / "big.bin"), ReadFileText(release / "big.bin"));
+    const std::vector<FaultRequest> asked = NewFaultRequests("2/big.bin");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[1].first, kCutAt) << "the spoiled bytes were gone on from";
+    EXPECT_EQ(asked[2].first, 0u) << "then all of it again";
+    EXPECT_EQ(asked[2].bytes, kBigSize);
+}
+
+// A server that stops sending ends the run: its bytes are kept, the files
+// after it are not asked for, the program starts and the run is pending.
+// (30 s of silence: the launcher's own bound.)
+TEST_F(WebUpdate, ADownloadThatReceivesNothingFor30SecondsEndsTheRunAsPending) {
+    ASSERT_TRUE(WriteBigFile(release / "big.bin", kBigSize, 9));
+    ASSERT_TRUE(WriteBigFile(release / "big2.bin", kBigSize, 10));
+    ASSERT_EQ(Publish("2").exitCode, 0u);
+    Install(FaultAddress("stall=" + std::to_string(kCutAt)), true, "status=status.ini\r\n");
+    CountFaultRequestsFromNow();
+    RunAndExpectLaunch();
+    EXPECT_EQ(InstalledVersionId(), "1");
+    std::map<std::string, std::string> status = ReadRecord(install / "status.ini");
+    EXPECT_EQ(status["outcome"], "pending");
+    EXPECT_NE(status["reason"].find("the server sent nothing for 30 s"), std::string::npos)
+        << status["reason"];
+    const std::string kept = KeptBytesFile();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(ReadFileText(kept), ReadFileText(release / "big.bin").substr(0, kCutAt));
+    EXPECT_EQ(NewFaultRequests("2/big.bin").size(), 1u);
+    // Listed after it: never asked for once the server went silent.
+    EXPECT_TRUE(NewFaultRequests("2/big2.bin").empty());
+    EXPECT_TRUE(NewFaultRequests("2/readme.txt").empty());
+}
+
+// The box while a file downloads over a slow link (nginx's /slow/, 16 KiB/s,
+// so about 6 s): it answers, and its bar rises with the bytes as they come,
+// not a file at a time.
+TEST_F(WebUpdate, TheBoxAnswersAndShowsTheBytesWhileAFileDownloads) {
+    if (!HaveDisplay())
+        GTEST_SKIP() << "the box needs a display";
+    ASSERT_TRUE(WriteBigFile(release / "media.bin", 96 * 1024, 3));
+    ASSERT_EQ(Publish("2").exitCode, 0u);
+    Install("http://127.0.0.1:" + std::to_string(TheWebServers().nginx) + "/slow/" + name + "/");
+    const std::string watcherRecord = elsewhere / "watcher record.txt";
+    HANDLE watcher = StartProgram("\"" + BuildFolder() + "box_watcher.exe\" \"" + watcherRecord +
+                                      "\" \"\" 60000",
+                                  elsewhere.Path(), CREATE_NO_WINDOW);
+    ASSERT_NE(watcher, nullptr);
+    for (int i = 0; i < 2000 && ReadRecord(watcherRecord)["ready"] != "1"; ++i)
+        Sleep(10);
+    RunAndExpectLaunch();
+    EXPECT_EQ(WaitForSingleObject(watcher, 60000), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(watcher);
+    EXPECT_EQ(InstalledVersionId(), "2");
+    auto watched = ReadRecord(watcherRecord);
+    ASSERT_EQ(watched["found"], "1") << "no box";
+    EXPECT_GT(std::stoul(watched["samples"]), 10u);
+    EXPECT_EQ(watched["unanswered"], "0") << "the box did not answer within 100 ms";
+    EXPECT_GE(std::stoul(watched["rises"]), 3u) << "the bar did not rise as the bytes came";
+    EXPECT_EQ(watched["falls"], "0");
+    EXPECT_GT(std::stol(watched["lastposition"]), std::stol(watched["firstposition"]));
+    EXPECT_EQ(watched["gone"], "1");
 }
 
 } // namespace

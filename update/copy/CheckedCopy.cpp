@@ -131,8 +131,11 @@ CheckedCopy CopyExpectedContent(ContentFeed& feed, const CString& source, const 
     const FeedResult fed = feed.Feed(source, expected, sink);
     if (sink.failure != CopyFailure::None)
         return Discarded(result, copyPath, sink.failure, sink.error);
-    if (fed.failure != CopyFailure::None)
-        return Discarded(result, copyPath, fed.failure, fed.error, fed.detail);
+    if (fed.failure != CopyFailure::None) {
+        CheckedCopy failed = Discarded(result, copyPath, fed.failure, fed.error, fed.detail);
+        failed.endsRun = fed.endsRun;
+        return failed;
+    }
     CString hex;
     if (!sink.Digest(hex) || sink.Written() != expected.size || !(hex == expected.sha256))
         return Discarded(result, copyPath, CopyFailure::NotAsSigned);

@@ -30,7 +30,10 @@ struct FeedResult {
     CopyFailure failure = CopyFailure::None;
     unsigned long error = 0; // of a System failure
     CString detail;          // of a Download failure
-    bool timeKnown = false;  // the source's last write time, given to the copy
+    // The source will deliver nothing more for a while (a server that went
+    // silent): no other copy from it is begun in this run.
+    bool endsRun = false;
+    bool timeKnown = false; // the source's last write time, given to the copy
     FILETIME written{};
 };
 
@@ -51,6 +54,7 @@ struct CheckedCopy {
     CopyFailure failure = CopyFailure::None; // None: copy holds the expected content
     unsigned long error = 0;                 // of a System failure
     CString detail;                          // of a Download failure
+    bool endsRun = false;                    // as the feed said
     CHandle copy;                            // open with DELETE access while None
 };
 

@@ -232,7 +232,7 @@ bool DiskActions::CopyTo(const Source& source, const CString& copy, bool failIfE
 }
 
 bool DiskActions::IsCancelled() const {
-    return m_options.progress != nullptr && m_options.progress->Cancelled();
+    return m_ended || (m_options.progress != nullptr && m_options.progress->Cancelled());
 }
 
 // The waiting copy is held while it is judged and moved by that handle, so
@@ -404,6 +404,7 @@ FileResult DiskActions::CopyChecked(const CString& source, const CString& destin
     }
     if (copy.failure == CopyFailure::NotAsSigned)
         copy.failure = m_options.verifier->Mismatch();
+    m_ended = m_ended || copy.endsRun;
     FileResult result = copy.failure == CopyFailure::None
                             ? PlaceChecked(copy.copy, temp, destination, existed)
                             : Failed(copy.failure, copy.error);

@@ -140,6 +140,7 @@ private:
     FileIdentity m_launcherIdentity;
     DiskOptions m_options;
     LockBackoff m_backoff; // the current file's
+    bool m_ended = false;  // a feed said no other copy is to begin
 };
 
 // Removes what stopped runs and replaced launchers left in folder: files

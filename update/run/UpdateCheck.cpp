@@ -190,6 +190,8 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
     if (verdict.complete) {
         WriteInstalledVersionId(run.installedAfter, packageId);
         RemoveStage(stageLock);
+        // Whatever a cut-off download kept is of no more use.
+        DropPartialDownloads(launcherFolder);
     }
 
     result.packageId = packageId;

@@ -6,6 +6,8 @@
 #include "system/TextFile.h"
 #include "update/copy/CopyRules.h"
 #include "update/package/SignedPackage.h"
+#include "update/web/PartialDownload.h"
+#include "update/web/WebFolder.h"
 #include "web/PackageWebPath.h"
 #include "web/WebRequest.h"
 
@@ -14,24 +16,6 @@
 #include <string>
 
 namespace {
-
-constexpr const char kWebFolderName[] = "~ldr.web\\";
-
-// A folder of this launcher's making: a link or a file by its name goes.
-bool MakeOwnFolder(const CString& folder, bool hidden) {
-    const CString bare = WithoutTrailingBackslash(folder);
-    DWORD attributes = GetFileAttributesA(bare);
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)))
-        RemovePath(bare);
-    if (!CreateDirectoryA(bare, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        return false;
-    if (hidden)
-        SetFileAttributesA(bare, FILE_ATTRIBUTE_HIDDEN);
-    attributes = GetFileAttributesA(bare);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
 
 // A name an index may give a file or folder: below the update folder, one
 // way only, every step a name.
@@ -79,24 +63,32 @@ private:
     const PackageManifest& m_manifest;
 };
 
-// Passes what a request delivers on to the checked copy.
+// Passes what a request delivers on to the checked copy, keeping it as it
+// passes.
 class ToContent : public WebSink {
 public:
-    explicit ToContent(ContentSink& sink) : m_sink(sink) {}
-    bool Write(const char* data, unsigned long size) override { return m_sink.Write(data, size); }
+    ToContent(ContentSink& sink, CPartialDownload& kept) : m_sink(sink), m_kept(kept) {}
+    bool Write(const char* data, unsigned long size) override {
+        m_kept.Append(data, size);
+        return m_sink.Write(data, size);
+    }
 
 private:
     ContentSink& m_sink;
+    CPartialDownload& m_kept;
 };
 
 class Downloader : public ContentFeed {
 public:
     Downloader(const CWebSession& session, const WebAddress& address, const CString& root,
-               unsigned long answerBoundMs)
-        : m_session(session), m_address(address), m_root(root), m_answerBoundMs(answerBoundMs) {}
+               const CString& webFolder, unsigned long answerBoundMs, unsigned long stallBoundMs)
+        : m_session(session), m_address(address), m_root(root), m_webFolder(webFolder),
+          m_answerBoundMs(answerBoundMs), m_stallBoundMs(stallBoundMs) {}
 
     // Never asks for more than the indexed size: a larger file fails as too
-    // large, before or as it arrives.
+    // large, before or as it arrives. Bytes kept from a download cut off
+    // are asked for no more: the rest is, when the server still serves the
+    // same file.
     FeedResult Feed(const CString& source, const FileContent& expected,
                     ContentSink& sink) override {
         FeedResult fed;
@@ -109,23 +101,62 @@ public:
             fed.detail = ("bad address: " + reason).c_str();
             return fed;
         }
+        CPartialDownload kept(m_webFolder, expected);
         WebRequestOptions options;
         options.answerBoundMs = m_answerBoundMs;
+        options.stallBoundMs = m_stallBoundMs;
+        options.rangeStart = kept.Kept();
+        options.ifRange = kept.Validator();
         CWebRequest request;
         WebResult result = request.Open(m_session, m_address, path, options);
-        if (result.Ok() && request.Response().status != 200) {
-            result.failure = WebFailure::HttpStatus;
-            result.status = request.Response().status;
-            result.detail = FormatWebAddress(m_address, path);
+        unsigned long long left = expected.size;
+        if (result.Ok()) {
+            const WebResponse& response = request.Response();
+            const ResumeAnswer answer =
+                kept.Kept() == 0
+                    ? (response.status == 200 ? ResumeAnswer::Restart : ResumeAnswer::Other)
+                    : JudgeResumeAnswer(response, kept.Kept(), expected.size);
+            switch (answer) {
+            case ResumeAnswer::Continue:
+                if (!kept.FeedKept(sink)) {
+                    fed.detail = "the bytes kept of an earlier download could not be read";
+                    return fed;
+                }
+                left -= kept.Kept();
+                break;
+            case ResumeAnswer::Restart:
+                kept.Restart(response);
+                break;
+            case ResumeAnswer::Refused:
+                result.failure = WebFailure::Failed;
+                result.detail = FormatWebAddress(m_address, path) +
+                                " answered the rest from byte " + std::to_string(kept.Kept()) +
+                                " with \"" + response.contentRange + "\"";
+                kept.Drop();
+                break;
+            case ResumeAnswer::Other:
+                // Asked for beyond its end: what is kept is not of this file.
+                if (response.status == 416)
+                    kept.Drop();
+                result.failure = WebFailure::HttpStatus;
+                result.status = response.status;
+                result.detail = FormatWebAddress(m_address, path);
+                break;
+            }
         }
         if (result.Ok()) {
-            ToContent into(sink);
-            result = request.ReadBody(into, expected.size);
+            ToContent into(sink, kept);
+            result = request.ReadBody(into, left);
         }
-        if (result.Ok())
+        if (result.Ok()) {
+            kept.Drop();
             fed.failure = CopyFailure::None;
-        else
-            fed.detail = Line(result);
+            return fed;
+        }
+        fed.detail = Line(result);
+        // A server gone silent would keep every later download waiting as
+        // long: the run ends, to be taken up at the next start.
+        fed.endsRun = result.failure == WebFailure::Stalled;
         return fed;
     }
 
@@ -133,18 +164,17 @@ private:
     const CWebSession& m_session;
     const WebAddress& m_address;
     const CString& m_root;
+    CString m_webFolder;
     unsigned long m_answerBoundMs;
+    unsigned long m_stallBoundMs;
 };
 
 } // namespace
 
-CString WebFolderOf(const CString& launcherFolder) {
-    return AddTrailingBackslash(launcherFolder) + kWebFolderName;
-}
-
 CWebPackage::CWebPackage(const CString& launcherFolder, const CString& address,
-                         unsigned long answerBoundMs)
-    : m_launcherFolder(launcherFolder), m_text(address), m_answerBoundMs(answerBoundMs) {
+                         unsigned long answerBoundMs, unsigned long stallBoundMs)
+    : m_launcherFolder(launcherFolder), m_text(address), m_answerBoundMs(answerBoundMs),
+      m_stallBoundMs(stallBoundMs) {
     std::string reason;
     m_addressUsable = ParseWebAddress(address, m_address, reason);
     m_addressProblem = reason.c_str();
@@ -277,7 +307,8 @@ bool CWebPackage::Listing(Package& package, const PackageManifest& manifest, CSt
         m_listing->AddFolder(folder);
     }
     m_indexed.reset(new Indexed(m_root, m_manifest));
-    m_downloads.reset(new Downloader(m_session, m_address, m_root, m_answerBoundMs));
+    m_downloads.reset(new Downloader(m_session, m_address, m_root, WebFolderOf(m_launcherFolder),
+                                     m_answerBoundMs, m_stallBoundMs));
     package.listing = m_listing.get();
     return true;
 }

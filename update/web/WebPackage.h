@@ -4,7 +4,8 @@
 // by the same settings reader as on a share), then its signature file or its
 // index, held in memory. The walk lists the package from the index (or from
 // the signed manifest), and each file it copies is downloaded into the
-// checked copy, never more than its indexed size.
+// checked copy, never more than its indexed size; one cut off is kept in
+// ~ldr.web and goes on from there at the next attempt.
 
 #include "framework/CString.h"
 #include "update/copy/CheckedCopy.h"
@@ -12,6 +13,7 @@
 #include "update/copy/IndexListing.h"
 #include "update/package/Package.h"
 #include "update/package/PackageManifest.h"
+#include "update/web/WebFolder.h"
 #include "web/WebAddress.h"
 #include "web/WebResult.h"
 #include "web/WebSession.h"
@@ -23,15 +25,16 @@
 constexpr unsigned long long kWebSettingsLimit = 64 * 1024;
 constexpr unsigned long long kWebIndexLimit = 16 * 1024 * 1024;
 
-// The hidden folder of the launcher's own in the install that web reads
-// use, with a trailing backslash.
-CString WebFolderOf(const CString& launcherFolder);
+// The longest wait for a byte of a download: a server silent for longer
+// ends the run.
+constexpr unsigned long kDownloadStallMs = 30000;
 
 class CWebPackage {
 public:
     // address: as "updatepath" names it; answerBoundMs bounds the answer to
-    // each request for settings, signature and index.
-    CWebPackage(const CString& launcherFolder, const CString& address, unsigned long answerBoundMs);
+    // each request, stallBoundMs each wait for a byte of a download.
+    CWebPackage(const CString& launcherFolder, const CString& address, unsigned long answerBoundMs,
+                unsigned long stallBoundMs = kDownloadStallMs);
     CWebPackage(const CWebPackage&) = delete;
     CWebPackage& operator=(const CWebPackage&) = delete;
 
@@ -71,6 +74,7 @@ private:
     bool m_addressUsable = false;
     CString m_addressProblem;
     unsigned long m_answerBoundMs;
+    unsigned long m_stallBoundMs;
     CWebSession m_session;
     CString m_root; // the folder the package's files are named below
     PackageManifest m_manifest;
