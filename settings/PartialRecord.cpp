@@ -1,5 +1,7 @@
 #include "settings/PartialRecord.h"
 
+#include "settings/RecordFields.h"
+
 #include <string>
 
 namespace {
@@ -9,41 +11,6 @@ constexpr char kHashKey[] = "sha256=";
 constexpr char kSizeKey[] = "size=";
 constexpr char kEtagKey[] = "etag=";
 constexpr char kModifiedKey[] = "lastmodified=";
-constexpr size_t kSha256Digits = 64;
-constexpr size_t kSizeDigitsLimit = 20;
-
-bool HasControlCharacter(const std::string& text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return true;
-    return false;
-}
-
-bool IsSha256(const std::string& text) {
-    if (text.size() != kSha256Digits)
-        return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
-}
-
-bool ParseSize(const std::string& text, unsigned long long& size) {
-    if (text.empty() || text.size() > kSizeDigitsLimit)
-        return false;
-    unsigned long long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        const unsigned long long digit = static_cast<unsigned long long>(c - '0');
-        if (value > (~0ULL - digit) / 10)
-            return false;
-        value = value * 10 + digit;
-    }
-    size = value;
-    return true;
-}
-
 // The value of line when it is key's line.
 bool ValueOf(const std::string& line, const char* key, std::string& value) {
     const size_t length = std::char_traits<char>::length(key);
