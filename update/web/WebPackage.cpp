@@ -184,6 +184,16 @@ CWebPackage::CWebPackage(const CString& launcherFolder, const CString& address,
              CString(std::to_string(GetCurrentProcessId()).c_str()) + "\\";
 }
 
+WebResult CWebPackage::ReadPackageFile(const char* name, unsigned long long limit,
+                                       std::string& content) {
+    std::string path;
+    std::string reason;
+    JoinWebPath(m_address, name, path, reason);
+    WebRequestOptions options;
+    options.answerBoundMs = m_answerBoundMs;
+    return ReadWebFile(m_session, m_address, path, limit, options, content);
+}
+
 bool CWebPackage::ReadSettings(Package& package, CString& why) {
     if (!m_addressUsable) {
         why = m_text + " is no usable address: " + m_addressProblem;
@@ -194,14 +204,8 @@ bool CWebPackage::ReadSettings(Package& package, CString& why) {
         why = Line(opened);
         return false;
     }
-    std::string path;
-    std::string reason;
-    JoinWebPath(m_address, kSettingsFileName, path, reason);
-    WebRequestOptions options;
-    options.answerBoundMs = m_answerBoundMs;
     std::string content;
-    const WebResult result =
-        ReadWebFile(m_session, m_address, path, kWebSettingsLimit, options, content);
+    const WebResult result = ReadPackageFile(kSettingsFileName, kWebSettingsLimit, content);
     if (!result.Ok()) {
         why = Line(result);
         return false;
@@ -228,15 +232,9 @@ bool CWebPackage::ReadSettings(Package& package, CString& why) {
 
 bool CWebPackage::ReadSignature(Package& package, CString& why, bool& missing) {
     missing = false;
-    std::string path;
-    std::string reason;
-    JoinWebPath(m_address, kSignatureFileName, path, reason);
-    WebRequestOptions options;
-    options.answerBoundMs = m_answerBoundMs;
     std::string content;
-    const WebResult result =
-        ReadWebFile(m_session, m_address, path,
-                    static_cast<unsigned long long>(kPackageSignatureLimit), options, content);
+    const WebResult result = ReadPackageFile(
+        kSignatureFileName, static_cast<unsigned long long>(kPackageSignatureLimit), content);
     if (!result.Ok()) {
         missing = IsMissing(result);
         why = Line(result);
@@ -249,14 +247,8 @@ bool CWebPackage::ReadSignature(Package& package, CString& why, bool& missing) {
 
 bool CWebPackage::ReadIndex(Package& package, CString& why, bool& refused) {
     refused = false;
-    std::string path;
-    std::string reason;
-    JoinWebPath(m_address, kIndexFileName, path, reason);
-    WebRequestOptions options;
-    options.answerBoundMs = m_answerBoundMs;
     std::string content;
-    const WebResult result =
-        ReadWebFile(m_session, m_address, path, kWebIndexLimit, options, content);
+    const WebResult result = ReadPackageFile(kIndexFileName, kWebIndexLimit, content);
     if (!result.Ok()) {
         refused = IsMissing(result);
         why = refused ? "the package has no index " + CString(kIndexFileName) +

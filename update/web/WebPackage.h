@@ -65,6 +65,9 @@ public:
     ContentFeed& Downloads() { return *m_downloads; }
 
 private:
+    // One of the package's own files beside options.ini, read whole up to
+    // limit bytes within the answer bound.
+    WebResult ReadPackageFile(const char* name, unsigned long long limit, std::string& content);
     bool Listing(Package& package, const PackageManifest& manifest, CString& why);
 
     CString m_launcherFolder;
