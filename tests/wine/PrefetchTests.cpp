@@ -99,19 +99,6 @@ void EnablePrivilege(const char* name) {
     CloseHandle(token);
 }
 
-// How many names the file at path has; 0 when it cannot be opened.
-DWORD LinksOf(const std::string& path) {
-    HANDLE file =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool read =
-        file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &information);
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    return read ? information.nNumberOfLinks : 0;
-}
-
 class Prefetch : public PackFixture {
 public:
     UnixLinkSet links;

@@ -16,6 +16,8 @@ bool WriteBigFile(const std::string& path, size_t size, unsigned seed);
 // Empty when the file cannot be read.
 std::string ReadFileText(const std::string& path);
 bool FileExists(const std::string& path);
+// How many names the file at path has; 0 when it cannot be opened.
+DWORD LinksOf(const std::string& path);
 // Whether anything matches a search pattern ("folder\\~ldr????.tmp").
 bool AnyNamed(const std::string& pattern);
 

@@ -1,38 +1,15 @@
 // loader-pack against update folders on a web server: plan, verify, lint
 // and doctor given an address read the package as the launcher does, say
 // what a PC downloads, and name what the server gets wrong.
-#include "tests/wine/PackFixture.h"
-#include "tests/wine/WebServers.h"
+#include "tests/wine/WebFixture.h"
 
 #include <nlohmann/json.hpp>
 
 namespace {
 
-class WebTool : public PackFixture {
+class WebTool : public WebFixture {
 protected:
-    void SetUp() override {
-        PackFixture::SetUp();
-        const WebServers& servers = TheWebServers();
-        ASSERT_NE(servers.nginx, 0);
-        static int folders = 0;
-        name = "tool" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++folders);
-        served = servers.root + name + "\\";
-        address = "http://127.0.0.1:" + std::to_string(servers.nginx) + "/" + name + "/";
-        const PackRun key = Pack("keygen " + Quoted(keys / "publisher.key"));
-        ASSERT_EQ(key.exitCode, 0u) << key.output;
-        publicKey = key.output.substr(0, key.output.find_first_of("\r\n"));
-        MakeTree(release.Path(), {"app.dll", "readme.txt", "help\\index.txt"});
-    }
-
-    void TearDown() override {
-        RemoveTree(served);
-        PackFixture::TearDown();
-    }
-
-    PackRun Publish(const char* verid, bool signedWithKey) {
-        return Pack("publish " + Quoted(release.Path()) + " " + Quoted(served) + " --verid " +
-                    verid + (signedWithKey ? " --key " + Quoted(keys / "publisher.key") : ""));
-    }
+    void SetUp() override { SetUpServed("tool", {"app.dll", "readme.txt", "help\\index.txt"}); }
 
     void Install(const std::string& updatePath, bool withKey) {
         ASSERT_TRUE(WriteFileText(install / "options.ini",
@@ -52,13 +29,6 @@ protected:
         EXPECT_FALSE(json.is_discarded()) << run.output;
         return json;
     }
-
-    TempFolder release{"loader release"};
-    TempFolder keys{"loader keys"};
-    std::string publicKey;
-    std::string name;
-    std::string served;
-    std::string address;
 };
 
 // plan says what a run downloads: only files whose installed content is not

@@ -2,8 +2,7 @@
 // server on 127.0.0.1, with packages that the built loader-pack published
 // into the folder nginx serves.
 #include "settings/InstalledSettings.h"
-#include "tests/wine/PackFixture.h"
-#include "tests/wine/WebServers.h"
+#include "tests/wine/WebFixture.h"
 #include "update/run/UpdateRun.h"
 #include "update/stage/PackageStage.h"
 #include "update/web/WebPackage.h"
@@ -16,31 +15,9 @@ namespace {
 const std::vector<std::string> kReleaseFiles = {"app.dll", "readme.txt", "help\\index.txt",
                                                 "help\\empty\\"};
 
-class WebUpdate : public PackFixture {
+class WebUpdate : public WebFixture {
 protected:
-    void SetUp() override {
-        PackFixture::SetUp();
-        const WebServers& servers = TheWebServers();
-        ASSERT_NE(servers.nginx, 0);
-        static int folders = 0;
-        name = "web" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++folders);
-        served = servers.root + name + "\\";
-        address = "http://127.0.0.1:" + std::to_string(servers.nginx) + "/" + name + "/";
-        const PackRun key = Pack("keygen " + Quoted(keys / "publisher.key"));
-        ASSERT_EQ(key.exitCode, 0u) << key.output;
-        publicKey = key.output.substr(0, key.output.find_first_of("\r\n"));
-        MakeTree(release.Path(), kReleaseFiles);
-    }
-
-    void TearDown() override {
-        RemoveTree(served);
-        PackFixture::TearDown();
-    }
-
-    PackRun Publish(const char* verid, bool signedWithKey = true) {
-        return Pack("publish " + Quoted(release.Path()) + " " + Quoted(served) + " --verid " +
-                    verid + (signedWithKey ? " --key " + Quoted(keys / "publisher.key") : ""));
-    }
+    void SetUp() override { SetUpServed("web", kReleaseFiles); }
 
     // The installed settings: updatepath, the key when asked, a log.
     void Install(const std::string& updatePath, bool withKey = true, const std::string& more = "") {
@@ -125,12 +102,6 @@ protected:
         return found;
     }
 
-    TempFolder release{"loader release"};
-    TempFolder keys{"loader keys"};
-    std::string publicKey;
-    std::string name;
-    std::string served;
-    std::string address;
     size_t seen = 0;
     size_t faultSeen = 0;
 };
