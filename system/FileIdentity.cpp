@@ -1,5 +1,6 @@
 #include "system/FileIdentity.h"
 
+#include "system/FileInfo.h"
 #include "system/Handle.h"
 #include "system/PathStrings.h"
 
@@ -33,4 +34,24 @@ bool SameFile(const CString& left, const CString& right) {
     FileIdentity rightIdentity;
     return ReadFileIdentity(left, leftIdentity) && ReadFileIdentity(right, rightIdentity) &&
            leftIdentity == rightIdentity;
+}
+
+CSameFileAs::CSameFileAs(const CString& path) {
+    if (path.IsEmpty())
+        return;
+    m_fullPath = FullPathOf(path);
+    FileState state;
+    m_known = ReadFileState(path, state) && ReadFileIdentity(path, m_identity);
+    m_size = state.size;
+}
+
+bool CSameFileAs::NamedBy(const CString& path) const {
+    if (m_fullPath.IsEmpty())
+        return false;
+    if (SamePath(FullPathOf(path), m_fullPath))
+        return true;
+    FileState state;
+    FileIdentity identity;
+    return m_known && ReadFileState(path, state) && state.size == m_size &&
+           ReadFileIdentity(path, identity) && identity == m_identity;
 }

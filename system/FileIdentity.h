@@ -25,3 +25,20 @@ CString FullPathOf(const CString& path);
 // Whether two paths name one file: their full paths are equal (compared
 // without regard to ASCII case), or both exist with one identity.
 bool SameFile(const CString& left, const CString& right);
+
+// One file, asked of many paths whether they name it, as SameFile answers:
+// its full path, size and identity are read once, and a path of another
+// size is told apart without being opened. A file that could not be read
+// then is named only by its full path; an empty path names nothing.
+class CSameFileAs {
+public:
+    CSameFileAs() = default;
+    explicit CSameFileAs(const CString& path);
+    bool NamedBy(const CString& path) const;
+
+private:
+    CString m_fullPath;
+    bool m_known = false;
+    unsigned long long m_size = 0;
+    FileIdentity m_identity;
+};

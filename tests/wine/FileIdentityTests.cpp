@@ -30,12 +30,20 @@ TEST(FileIdentity, SameFileSeesThroughSpellingsAndLinks) {
         {root / "missing.ini", false},
         {root / "sub", false},
     };
-    for (const auto& c : cases)
+    // The walk asks one file of every destination, read once: it answers
+    // as SameFile does (other.ini has the settings' size, so its identity
+    // decides).
+    const CSameFileAs kept(settings.c_str());
+    for (const auto& c : cases) {
         EXPECT_EQ(SameFile(c.path.c_str(), settings.c_str()), c.same) << c.path;
+        EXPECT_EQ(kept.NamedBy(c.path.c_str()), c.same) << c.path;
+    }
     if (linked) {
         EXPECT_TRUE(SameFile((root / "linked.ini").c_str(), settings.c_str()))
             << "a hard link is the same file";
+        EXPECT_TRUE(kept.NamedBy((root / "linked.ini").c_str()));
     }
+    EXPECT_FALSE(CSameFileAs().NamedBy(settings.c_str())) << "no file is named by nothing";
 }
 
 } // namespace

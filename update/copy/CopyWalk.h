@@ -5,6 +5,7 @@
 // instead.
 
 #include "framework/CString.h"
+#include "system/FileIdentity.h"
 #include "update/copy/CopyReport.h"
 #include "update/copy/FolderListing.h"
 
@@ -41,12 +42,15 @@ struct CopyWalk {
     CopyWalk(CopyActions& walkActions, CopyReport& walkReport, const CString& kept = CString(),
              const FolderListing& walkListing = DiskListing())
         : actions(walkActions), report(walkReport), keptFile(kept), listing(walkListing) {}
+    CopyWalk(CopyActions& walkActions, CopyReport& walkReport, const CSameFileAs& kept,
+             const FolderListing& walkListing)
+        : actions(walkActions), report(walkReport), keptFile(kept), listing(walkListing) {}
 
     CopyActions& actions;
     CopyReport& report;
-    // A destination the walk passes over, when set: the installed settings
-    // file of a launcher that checks signatures.
-    CString keptFile;
+    // A destination the walk passes over, by whatever path: the installed
+    // settings file of a launcher that checks signatures (none, when empty).
+    CSameFileAs keptFile;
     // What the package's folders hold: the disk's, or its index's.
     const FolderListing& listing;
 };

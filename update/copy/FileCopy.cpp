@@ -20,7 +20,7 @@ SkipReason ReasonToSkip(const CString& source, const CString& destination, const
         return SkipReason::OwnName;
     if (IsCopyTempName(LastPathComponent(destination)))
         return SkipReason::TemporaryName;
-    if (!walk.keptFile.IsEmpty() && SameFile(destination, walk.keptFile))
+    if (walk.keptFile.NamedBy(destination))
         return SkipReason::KeptSettings;
     return SkipReason::None;
 }
