@@ -3,6 +3,12 @@
 #include "crypto/Sha256.h"
 #include "system/Handle.h"
 #include "system/PathStrings.h"
+#include "system/WorkerThread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 bool ReadFileContent(const CString& path, FileContent& content) {
     Sha256Digest digest;
@@ -48,13 +54,72 @@ Arrival JudgeOpenFile(HANDLE file, const FileContent& expected) {
     return found.sha256 == expected.sha256 ? Arrival::Whole : Arrival::Differs;
 }
 
+std::string ArrivalMemo::KeyOf(const CString& path, const FileContent& expected) const {
+    return std::string(FoldedPath(path).GetString()) + '\n' + std::to_string(expected.size) + ' ' +
+           expected.sha256.GetString();
+}
+
 Arrival ArrivalMemo::Judge(const CString& path, const FileContent& expected) {
-    const std::string key = std::string(FoldedPath(path).GetString()) + '\n' +
-                            std::to_string(expected.size) + ' ' + expected.sha256.GetString();
+    const std::string key = KeyOf(path, expected);
     const auto found = m_judged.find(key);
     if (found != m_judged.end())
         return found->second;
+    if (m_gathering) {
+        m_asked.emplace(key, Asked{path, expected});
+        return Arrival::Missing;
+    }
     const Arrival arrival = JudgeArrival(path, expected);
     m_judged[key] = arrival;
     return arrival;
+}
+
+namespace {
+
+// The judgements shared by the threads: each takes the next one not taken,
+// and writes only its own answer.
+struct JudgingWork {
+    std::vector<const CString*> paths;
+    std::vector<const FileContent*> expected;
+    std::vector<Arrival> answers;
+    std::atomic<size_t> next{0};
+};
+
+void JudgeShare(void* argument) {
+    JudgingWork& work = *static_cast<JudgingWork*>(argument);
+    for (size_t i = work.next++; i < work.paths.size(); i = work.next++)
+        work.answers[i] = JudgeArrival(*work.paths[i], *work.expected[i]);
+}
+
+size_t JudgingThreads(size_t judgements) {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const size_t processors = system.dwNumberOfProcessors > 0 ? system.dwNumberOfProcessors : 1;
+    return std::min({processors, size_t(4), judgements});
+}
+
+} // namespace
+
+void ArrivalMemo::JudgeGathered() {
+    m_gathering = false;
+    JudgingWork work;
+    std::vector<const std::string*> keys;
+    for (const auto& asked : m_asked) {
+        keys.push_back(&asked.first);
+        work.paths.push_back(&asked.second.path);
+        work.expected.push_back(&asked.second.expected);
+    }
+    work.answers.assign(keys.size(), Arrival::Missing);
+    {
+        // This thread judges too; a helper that cannot start leaves its
+        // share to the others.
+        std::vector<std::unique_ptr<CWorkerThread>> helpers;
+        for (size_t i = 1; i < JudgingThreads(keys.size()); ++i) {
+            helpers.push_back(std::make_unique<CWorkerThread>());
+            helpers.back()->Start(JudgeShare, &work);
+        }
+        JudgeShare(&work);
+    } // every helper has ended here
+    for (size_t i = 0; i < keys.size(); ++i)
+        m_judged[*keys[i]] = work.answers[i];
+    m_asked.clear();
 }

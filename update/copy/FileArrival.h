@@ -39,6 +39,21 @@ class ArrivalMemo {
 public:
     Arrival Judge(const CString& path, const FileContent& expected);
 
+    // From here on, a judgement not yet made is noted and answered Missing,
+    // until JudgeGathered makes every one noted, on as many threads as the
+    // computer has processors (four at most): opening and hashing thousands
+    // of files one after another leaves the processors and the disk waiting.
+    void StartGathering() { m_gathering = true; }
+    void JudgeGathered();
+
 private:
+    struct Asked {
+        CString path;
+        FileContent expected;
+    };
+    std::string KeyOf(const CString& path, const FileContent& expected) const;
+
     std::map<std::string, Arrival> m_judged; // by folded path, size and hash
+    bool m_gathering = false;
+    std::map<std::string, Asked> m_asked; // while gathering, by the same key
 };

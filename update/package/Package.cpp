@@ -78,7 +78,20 @@ void WalkFolderEntries(const Package& package, const CStringArray& dirs, const C
 PackagePlan PlanPackage(const Package& package, const CString& target, const CopyVerifier* verifier,
                         ArrivalMemo* judged) {
     PackagePlan plan;
-    PlanActions actions(package.settings.skipUnchanged || package.remote, verifier, judged);
+    const bool skipUnchanged = package.settings.skipUnchanged || package.remote;
+    if (judged != nullptr && skipUnchanged && verifier != nullptr) {
+        // A first walk gathers every installed file to judge; they are judged
+        // all at once, and the plan's walk then finds them judged.
+        judged->StartGathering();
+        PlanActions gathering(skipUnchanged, verifier, judged);
+        gathering.AssumeFolder(target);
+        CopyReport unused;
+        CopyWalk walk{gathering, unused};
+        WalkFileEntries(package, target, walk);
+        WalkFolderEntries(package, package.dirs, target, walk);
+        judged->JudgeGathered();
+    }
+    PlanActions actions(skipUnchanged, verifier, judged);
     actions.AssumeFolder(target);
     CopyWalk walk{actions, plan.report};
     WalkFileEntries(package, target, walk);
