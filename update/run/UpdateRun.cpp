@@ -168,20 +168,23 @@ UpdateRunResult RunAutomatedUpdate(const CString& launcherFolder,
                                    const PackageCheck* signedSettings, const StagedCopies& staged,
                                    CopyHook beforeCopy, CWebPackage* web) {
     std::unique_ptr<CDlgUpdateBox> box(new CDlgUpdateBox());
-    // Lets the box paint before the first copy.
-    PumpMessagesFor(250);
 
     RunProgress progress(GetCurrentThreadId(), launcherFolder);
     CopyJob job{launcherFolder, installed, package, signedSettings, staged, progress,
                 beforeCopy,     web,       {},      nullptr};
     {
-        // The copy runs beside, the box keeps answering meanwhile.
+        // The copy runs beside, the box keeps answering meanwhile: it has its
+        // 250 ms to paint while the copy already goes on, and then shows the
+        // progress until the copy ends.
         CWorkerThread worker;
         BoxRefresh refresh{*box, progress};
-        if (worker.Start(RunCopyJob, &job))
+        if (worker.Start(RunCopyJob, &job)) {
+            PumpMessagesFor(250);
             PumpMessagesUntilSignaled(worker.Handle(), RefreshBox, &refresh);
-        else
+        } else {
+            PumpMessagesFor(250);
             RunCopyJob(&job);
+        }
     }
     box.reset();
     if (job.failure)
