@@ -1,4 +1,4 @@
-#include "tools/pack/Output.h"
+#include "tools/pack/base/Output.h"
 
 #include "system/ErrorText.h"
 

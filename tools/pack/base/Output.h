@@ -3,7 +3,7 @@
 // on stderr, and the header that plan and verify share.
 
 #include "framework/CString.h"
-#include "tools/pack/Package.h"
+#include "tools/pack/base/Package.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "tools/pack/Package.h"
+#include "tools/pack/base/Package.h"
 
 #include "framework/FileFind.h"
 #include "system/FileInfo.h"

@@ -5,7 +5,7 @@
 
 #include "framework/CString.h"
 #include "settings/InstalledSettings.h"
-#include "tools/pack/WebRead.h"
+#include "tools/pack/base/WebRead.h"
 #include "update/package/Package.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "tools/pack/WebRead.h"
+#include "tools/pack/base/WebRead.h"
 
 #include "system/PathStrings.h"
 #include "system/RemovePath.h"

@@ -4,9 +4,9 @@
 // and the page runs no script and loads nothing (its content policy says so
 // too). It is made a table row at a time, so that a page larger than all the
 // records it shows is never held whole.
-#include "tools/pack/Fleet.h"
+#include "tools/pack/fleet/Fleet.h"
 
-#include "tools/pack/Output.h"
+#include "tools/pack/base/Output.h"
 
 #include <initializer_list>
 #include <string>

@@ -8,17 +8,17 @@
 // read once and no further than the record limit, nothing from a record is
 // printed as it is, and each record is held once: the output is written a PC
 // at a time.
-#include "tools/pack/Commands.h"
+#include "tools/pack/base/Commands.h"
 
 #include "framework/FileFind.h"
 #include "settings/SettingsFile.h"
 #include "system/FileInfo.h"
 #include "system/TextFile.h"
-#include "tools/pack/Fleet.h"
-#include "tools/pack/Output.h"
-#include "tools/pack/Package.h"
-#include "tools/pack/PcAdmission.h"
-#include "tools/pack/Signing.h"
+#include "tools/pack/fleet/Fleet.h"
+#include "tools/pack/base/Output.h"
+#include "tools/pack/base/Package.h"
+#include "tools/pack/read/PcAdmission.h"
+#include "tools/pack/record/Signing.h"
 #include "update/package/Package.h"
 #include "update/package/SignedPackage.h"
 #include "update/status/StatusFile.h"

@@ -2,7 +2,7 @@
 // launcher, and report on the fleet from its status records. The command
 // line is read here, through CLI11: a command is a subcommand with its
 // arguments, options and help, and a callback that runs it.
-#include "tools/pack/Commands.h"
+#include "tools/pack/base/Commands.h"
 
 #include "framework/SystemCodePage.h"
 #include "settings/SettingValues.h"

@@ -2,16 +2,16 @@
 // goes to KEYFILE, for the publisher alone, with the record of the sequences
 // it signs beside it (SequenceRecord.h); the public key is printed as one
 // base64 line, for the "publickey" key of the installed settings.
-#include "tools/pack/Commands.h"
+#include "tools/pack/base/Commands.h"
 
 #include "settings/PackageSettings.h"
 #include "settings/SettingsFile.h"
 #include "system/FileInfo.h"
 #include "system/PathStrings.h"
-#include "tools/pack/Output.h"
-#include "tools/pack/Package.h"
-#include "tools/pack/SequenceRecord.h"
-#include "tools/pack/Signing.h"
+#include "tools/pack/base/Output.h"
+#include "tools/pack/base/Package.h"
+#include "tools/pack/publish/SequenceRecord.h"
+#include "tools/pack/record/Signing.h"
 #include "update/package/PackageManifest.h"
 
 #include <windows.h>

@@ -1,13 +1,13 @@
-#include "tools/pack/Publication.h"
+#include "tools/pack/publish/Publication.h"
 
 #include "framework/FileFind.h"
 #include "settings/PackageSettings.h"
 #include "settings/SettingValues.h"
 #include "system/FileInfo.h"
 #include "system/TextFile.h"
-#include "tools/pack/History.h"
-#include "tools/pack/Package.h"
-#include "tools/pack/SequenceRecord.h"
+#include "tools/pack/record/History.h"
+#include "tools/pack/base/Package.h"
+#include "tools/pack/publish/SequenceRecord.h"
 #include "update/package/PackageManifest.h"
 
 #include <windows.h>

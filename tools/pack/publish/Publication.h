@@ -7,10 +7,10 @@
 
 #include "framework/CString.h"
 #include "settings/PackageSettings.h"
-#include "tools/pack/Output.h"
-#include "tools/pack/PublishLock.h"
-#include "tools/pack/Release.h"
-#include "tools/pack/Signing.h"
+#include "tools/pack/base/Output.h"
+#include "tools/pack/publish/PublishLock.h"
+#include "tools/pack/publish/Release.h"
+#include "tools/pack/record/Signing.h"
 
 // What a publication found as it began: its sequence, and the signatures
 // of the share that it counted.

@@ -17,7 +17,7 @@
 // keeps its signature for a later rollback (History.h). Older version
 // folders go only when publish made them (VersionMark.h), whatever the
 // history names.
-#include "tools/pack/Commands.h"
+#include "tools/pack/base/Commands.h"
 
 #include "framework/FileFind.h"
 #include "system/ModulePath.h"
@@ -27,15 +27,15 @@
 #include "settings/PackageSettings.h"
 #include "settings/SettingsFile.h"
 #include "system/FileInfo.h"
-#include "tools/pack/History.h"
-#include "tools/pack/Lint.h"
-#include "tools/pack/Output.h"
-#include "tools/pack/Package.h"
-#include "tools/pack/Publication.h"
-#include "tools/pack/Release.h"
+#include "tools/pack/record/History.h"
+#include "tools/pack/read/Lint.h"
+#include "tools/pack/base/Output.h"
+#include "tools/pack/base/Package.h"
+#include "tools/pack/publish/Publication.h"
+#include "tools/pack/publish/Release.h"
 #include "system/RemovePath.h"
-#include "tools/pack/Signing.h"
-#include "tools/pack/VersionMark.h"
+#include "tools/pack/record/Signing.h"
+#include "tools/pack/record/VersionMark.h"
 #include "update/copy/CopyReport.h"
 #include "update/copy/CopyRules.h"
 #include "update/copy/TreeCopy.h"

@@ -1,4 +1,4 @@
-#include "tools/pack/PublishLock.h"
+#include "tools/pack/publish/PublishLock.h"
 
 #include "system/TickDeadline.h"
 

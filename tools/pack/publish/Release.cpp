@@ -1,9 +1,9 @@
-#include "tools/pack/Release.h"
+#include "tools/pack/publish/Release.h"
 
 #include "system/PathStrings.h"
-#include "tools/pack/Package.h"
+#include "tools/pack/base/Package.h"
 #include "system/RemovePath.h"
-#include "tools/pack/VersionMark.h"
+#include "tools/pack/record/VersionMark.h"
 
 #include <windows.h>
 

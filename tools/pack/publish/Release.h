@@ -4,7 +4,7 @@
 // a signed rollback the kept folder against what was signed.
 
 #include "framework/CString.h"
-#include "tools/pack/Output.h"
+#include "tools/pack/base/Output.h"
 #include "update/copy/FileArrival.h"
 
 #include <map>

@@ -10,17 +10,17 @@
 // on the share must hold exactly the files it covers, as whoever can write
 // to the share may have changed them since. The new signature is kept in
 // its place.
-#include "tools/pack/Commands.h"
+#include "tools/pack/base/Commands.h"
 
 #include "settings/PackageSettings.h"
 #include "settings/SettingsFile.h"
 #include "system/FileInfo.h"
-#include "tools/pack/History.h"
-#include "tools/pack/Output.h"
-#include "tools/pack/Package.h"
-#include "tools/pack/Publication.h"
-#include "tools/pack/Release.h"
-#include "tools/pack/Signing.h"
+#include "tools/pack/record/History.h"
+#include "tools/pack/base/Output.h"
+#include "tools/pack/base/Package.h"
+#include "tools/pack/publish/Publication.h"
+#include "tools/pack/publish/Release.h"
+#include "tools/pack/record/Signing.h"
 #include "update/package/PackageManifest.h"
 
 #include <algorithm>

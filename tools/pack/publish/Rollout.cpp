@@ -10,16 +10,16 @@
 // is not signed anew) and name the id and lists that options.ini names; the
 // new signature keeps its files and settings as they were signed, and is
 // kept for the id as publish keeps its own.
-#include "tools/pack/Commands.h"
+#include "tools/pack/base/Commands.h"
 
 #include "settings/PackageSettings.h"
 #include "settings/SettingValues.h"
 #include "settings/SettingsFile.h"
 #include "system/FileInfo.h"
-#include "tools/pack/Output.h"
-#include "tools/pack/Package.h"
-#include "tools/pack/Publication.h"
-#include "tools/pack/Signing.h"
+#include "tools/pack/base/Output.h"
+#include "tools/pack/base/Package.h"
+#include "tools/pack/publish/Publication.h"
+#include "tools/pack/record/Signing.h"
 #include "update/package/PackageManifest.h"
 
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "tools/pack/SequenceRecord.h"
+#include "tools/pack/publish/SequenceRecord.h"
 
 #include "settings/SettingValues.h"
 #include "system/FileInfo.h"
 #include "system/OwnerOnlyFile.h"
 #include "system/TextFile.h"
-#include "tools/pack/Output.h"
+#include "tools/pack/base/Output.h"
 
 #include <windows.h>
 

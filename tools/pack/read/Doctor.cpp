@@ -2,7 +2,7 @@
 // launcher there can do its job: write its folder, reach its package, apply
 // it (signature, space, path lengths) and write its log and status record.
 // One line per check; every check asks the launcher's own code.
-#include "tools/pack/Commands.h"
+#include "tools/pack/base/Commands.h"
 
 #include "settings/InstalledSettings.h"
 #include "settings/SettingValues.h"
@@ -12,12 +12,12 @@
 #include "system/PathStrings.h"
 #include "system/ErrorText.h"
 #include "system/SessionInfo.h"
-#include "tools/pack/Lint.h"
-#include "tools/pack/Output.h"
-#include "tools/pack/Package.h"
-#include "tools/pack/PcAdmission.h"
-#include "tools/pack/ServerCheck.h"
-#include "tools/pack/WebRead.h"
+#include "tools/pack/read/Lint.h"
+#include "tools/pack/base/Output.h"
+#include "tools/pack/base/Package.h"
+#include "tools/pack/read/PcAdmission.h"
+#include "tools/pack/read/ServerCheck.h"
+#include "tools/pack/base/WebRead.h"
 #include "update/copy/CopyRules.h"
 #include "update/copy/DiskActions.h"
 #include "update/package/Package.h"

@@ -1,4 +1,4 @@
-#include "tools/pack/Lint.h"
+#include "tools/pack/read/Lint.h"
 
 #include "system/Handle.h"
 #include "system/PathStrings.h"
@@ -7,8 +7,8 @@
 #include "settings/SettingValues.h"
 #include "settings/SettingsFile.h"
 #include "system/FileInfo.h"
-#include "tools/pack/Package.h"
-#include "tools/pack/VersionMark.h"
+#include "tools/pack/base/Package.h"
+#include "tools/pack/record/VersionMark.h"
 #include "update/copy/CopyRules.h"
 #include "update/package/UpdateList.h"
 

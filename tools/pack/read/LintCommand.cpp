@@ -1,15 +1,15 @@
 // loader-pack lint PACKAGE_FOLDER [--install-folder PATH]: the pitfalls of a
 // package, each with what the launcher will do.
-#include "tools/pack/Commands.h"
+#include "tools/pack/base/Commands.h"
 
 #include "settings/InstalledSettings.h"
 #include "settings/SettingsFile.h"
 #include "system/PathStrings.h"
 #include "system/TextFile.h"
-#include "tools/pack/Lint.h"
-#include "tools/pack/Output.h"
-#include "tools/pack/Package.h"
-#include "tools/pack/WebRead.h"
+#include "tools/pack/read/Lint.h"
+#include "tools/pack/base/Output.h"
+#include "tools/pack/base/Package.h"
+#include "tools/pack/base/WebRead.h"
 #include "update/package/PackageManifest.h"
 #include "web/WebAddress.h"
 

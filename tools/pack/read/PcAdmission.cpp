@@ -1,4 +1,4 @@
-#include "tools/pack/PcAdmission.h"
+#include "tools/pack/read/PcAdmission.h"
 
 #include "settings/SettingsFile.h"
 #include "update/package/RolloutBucket.h"

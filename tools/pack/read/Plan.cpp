@@ -1,14 +1,14 @@
 // loader-pack plan [PACKAGE_FOLDER] INSTALL_FOLDER: what the launcher in
 // INSTALL_FOLDER would do on its next start, from its installed settings as
 // it reads them and the walk it runs, without writing anything.
-#include "tools/pack/Commands.h"
+#include "tools/pack/base/Commands.h"
 
 #include "system/FileInfo.h"
 #include "system/PathStrings.h"
 #include "system/SessionInfo.h"
-#include "tools/pack/Output.h"
-#include "tools/pack/Package.h"
-#include "tools/pack/PcAdmission.h"
+#include "tools/pack/base/Output.h"
+#include "tools/pack/base/Package.h"
+#include "tools/pack/read/PcAdmission.h"
 #include "update/package/SignedPackage.h"
 #include "update/run/SourceChoice.h"
 #include "web/WebAddress.h"

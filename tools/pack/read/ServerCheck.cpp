@@ -1,4 +1,4 @@
-#include "tools/pack/ServerCheck.h"
+#include "tools/pack/read/ServerCheck.h"
 
 #include "settings/SettingsFile.h"
 #include "system/PathStrings.h"

@@ -5,7 +5,7 @@
 // server gets wrong named in plain words, with what to change on it.
 
 #include "framework/CString.h"
-#include "tools/pack/Package.h"
+#include "tools/pack/base/Package.h"
 
 #include <vector>
 

@@ -2,12 +2,12 @@
 // what the package delivers (size and SHA-256 of every file, the settings of
 // an options.ini it brings), and was the package's id recorded over a partial
 // install?
-#include "tools/pack/Commands.h"
+#include "tools/pack/base/Commands.h"
 
 #include "settings/SettingsFile.h"
 #include "system/PathStrings.h"
-#include "tools/pack/Output.h"
-#include "tools/pack/Package.h"
+#include "tools/pack/base/Output.h"
+#include "tools/pack/base/Package.h"
 #include "update/copy/CheckedCopy.h"
 #include "update/copy/FileArrival.h"
 #include "web/WebAddress.h"

@@ -1,10 +1,10 @@
-#include "tools/pack/History.h"
+#include "tools/pack/record/History.h"
 
 #include "settings/SettingValues.h"
 #include "settings/SettingsFile.h"
 #include "system/FileInfo.h"
 #include "system/TextFile.h"
-#include "tools/pack/Package.h"
+#include "tools/pack/base/Package.h"
 
 #include <windows.h>
 

@@ -1,11 +1,11 @@
-#include "tools/pack/Signing.h"
+#include "tools/pack/record/Signing.h"
 
 #include "crypto/Base64.h"
 #include "system/FileInfo.h"
 #include "system/Handle.h"
 #include "system/OwnerOnlyFile.h"
 #include "system/TextFile.h"
-#include "tools/pack/Output.h"
+#include "tools/pack/base/Output.h"
 
 #include <windows.h>
 

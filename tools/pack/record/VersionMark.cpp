@@ -1,8 +1,8 @@
-#include "tools/pack/VersionMark.h"
+#include "tools/pack/record/VersionMark.h"
 
 #include "system/RemovePath.h"
 #include "system/TextFile.h"
-#include "tools/pack/History.h"
+#include "tools/pack/record/History.h"
 
 #include <windows.h>
 

@@ -6,7 +6,7 @@
 // deliver the mark: its name is one of their own.
 
 #include "framework/CString.h"
-#include "tools/pack/Signing.h"
+#include "tools/pack/record/Signing.h"
 
 #include <string>
 
