@@ -19,7 +19,7 @@
 #include "tools/pack/read/ServerCheck.h"
 #include "tools/pack/base/WebRead.h"
 #include "update/copy/CopyRules.h"
-#include "update/copy/DiskActions.h"
+#include "update/copy/TempCopies.h"
 #include "update/package/Package.h"
 #include "update/stage/StageFolder.h"
 #include "update/package/SignedPackage.h"
