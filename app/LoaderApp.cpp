@@ -7,7 +7,7 @@
 #include "system/ModulePath.h"
 #include "system/PathStrings.h"
 #include "settings/InstalledSettings.h"
-#include "update/copy/DiskActions.h"
+#include "update/copy/TempCopies.h"
 #include "update/run/UpdateCheck.h"
 #include "update/stage/Prefetcher.h"
 #include "update/status/StatusFile.h"

@@ -101,6 +101,9 @@ public:
     FileResult Copy(const CString& source, const CString& destination) override;
 
 private:
+    // By job: the copy (DiskActions.cpp), the checked copy
+    // (DiskCheckedCopy.cpp), the stage's take (DiskStageTake.cpp) and the
+    // waits on a brief lock (DiskRetries.cpp).
     struct Source;
     FileResult CopyOnce(const CString& source, const CString& destination);
     FileResult CopyThroughTemporary(const Source& source, const CString& destination,
@@ -142,20 +145,3 @@ private:
     LockBackoff m_backoff; // the current file's
     bool m_ended = false;  // a feed said no other copy is to begin
 };
-
-// Removes what stopped runs and replaced launchers left in folder: files
-// under the engine's temporary names. One still in use stays; true when a
-// launcher moved aside is among those that stayed.
-bool RemoveLeftovers(const CString& folder);
-
-// Removes the launchers moved aside in folder (but this launcher's own) that
-// stayed, waiting out a brief lock on each as a copy does: an old launcher's
-// process may hold its file for a moment as it ends, and one that still runs
-// (its program still open) keeps it. Called once the program has started,
-// so that neither delays it.
-void RemoveHeldAsideLaunchers(const CString& folder);
-
-// Whether this user can create a file in folder: one is made under this
-// launcher's temporary name and goes again at once. error gets the system's
-// reason when not.
-bool CanCreateFileIn(const CString& folder, unsigned long& error);

@@ -4,6 +4,7 @@
 #include "system/ErrorText.h"
 #include "system/SessionInfo.h"
 #include "update/copy/DiskActions.h"
+#include "update/copy/TempCopies.h"
 #include "update/log/LogFile.h"
 #include "update/package/Admission.h"
 #include "update/package/Package.h"

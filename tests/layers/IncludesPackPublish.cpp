@@ -1,0 +1,2 @@
+// A header of loader-pack's publish room.
+#include "tools/pack/publish/SequenceRecord.h"

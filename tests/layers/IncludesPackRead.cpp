@@ -1,0 +1,2 @@
+// A header of loader-pack's read room.
+#include "tools/pack/read/PcAdmission.h"
