@@ -13,33 +13,39 @@ TEST(DecideStart, OnlyATrustedRequiredPackageWhoseRunFailedBlocks) {
         O outcome;
         bool required;
         bool trusted;
+        bool notAsPublished;
         bool start;
         A advice;
     } cases[] = {
         // A required package, believed: a run that was tried and did not land blocks.
-        {O::Pending, true, true, false, A::CloseOtherCopies},
-        {O::Refused, true, true, false, A::AskAdministrator},
-        {O::NotWritable, true, true, false, A::AskAdministrator},
-        {O::Updated, true, true, true, A::None},
-        {O::Current, true, true, true, A::None},
-        {O::Unreachable, true, true, true, A::None},
-        {O::Waiting, true, true, true, A::None},
+        {O::Pending, true, true, false, false, A::CloseOtherCopies},
+        {O::Pending, true, true, true, false, A::AskAdministrator},
+        {O::Refused, true, true, false, false, A::AskAdministrator},
+        {O::NotWritable, true, true, false, false, A::AskAdministrator},
+        {O::Updated, true, true, false, true, A::None},
+        {O::Current, true, true, false, true, A::None},
+        {O::Unreachable, true, true, false, true, A::None},
+        {O::Waiting, true, true, false, true, A::None},
         // Not believed (refused by its signature or settings, or never read).
-        {O::Pending, true, false, true, A::None},
-        {O::Refused, true, false, true, A::None},
-        {O::NotWritable, true, false, true, A::None},
-        {O::Unreachable, true, false, true, A::None},
+        {O::Pending, true, false, false, true, A::None},
+        {O::Pending, true, false, true, true, A::None},
+        {O::Refused, true, false, false, true, A::None},
+        {O::NotWritable, true, false, false, true, A::None},
+        {O::Unreachable, true, false, false, true, A::None},
         // Not required: every outcome starts, as it always did.
-        {O::Pending, false, true, true, A::None},
-        {O::Refused, false, true, true, A::None},
-        {O::NotWritable, false, true, true, A::None},
-        {O::Pending, false, false, true, A::None},
+        {O::Pending, false, true, false, true, A::None},
+        {O::Pending, false, true, true, true, A::None},
+        {O::Refused, false, true, false, true, A::None},
+        {O::NotWritable, false, true, false, true, A::None},
+        {O::Pending, false, false, false, true, A::None},
     };
     for (const auto& c : cases) {
         const std::string name = std::string(OutcomeName(c.outcome)) +
                                  (c.required ? " required" : " not required") +
-                                 (c.trusted ? ", trusted" : ", not trusted");
-        const StartDecision decision = DecideStart(c.outcome, c.required, c.trusted);
+                                 (c.trusted ? ", trusted" : ", not trusted") +
+                                 (c.notAsPublished ? ", a file not as published" : "");
+        const StartDecision decision =
+            DecideStart(c.outcome, c.required, c.trusted, c.notAsPublished);
         EXPECT_EQ(decision.start, c.start) << name;
         EXPECT_EQ(decision.advice, c.advice) << name;
     }

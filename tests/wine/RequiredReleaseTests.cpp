@@ -20,8 +20,11 @@ struct Found {
 BOOL CALLBACK LookForText(HWND child, LPARAM context) {
     char className[64] = "";
     GetClassNameA(child, className, sizeof(className));
+    // A control of another process gives its text only when asked for it.
     char text[2048] = "";
-    GetWindowTextA(child, text, sizeof(text));
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutA(child, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 1000, &copied);
     if (lstrcmpiA(className, "Static") != 0 || std::string(text).find(kFirstLine) != 0)
         return TRUE;
     reinterpret_cast<Found*>(context)->text = text;

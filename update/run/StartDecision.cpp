@@ -1,12 +1,13 @@
 #include "update/run/StartDecision.h"
 
-StartDecision DecideStart(StatusOutcome outcome, bool required, bool trusted) {
+StartDecision DecideStart(StatusOutcome outcome, bool required, bool trusted, bool notAsPublished) {
     StartDecision decision;
     if (!required || !trusted)
         return decision;
     switch (outcome) {
     case StatusOutcome::Pending:
-        decision.advice = BlockedAdvice::CloseOtherCopies;
+        decision.advice =
+            notAsPublished ? BlockedAdvice::AskAdministrator : BlockedAdvice::CloseOtherCopies;
         break;
     // Neither comes right by starting again: the package's files are not as
     // published, or this user can never write the install.

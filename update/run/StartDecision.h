@@ -21,9 +21,11 @@ struct StartDecision {
 // outcome: how the check went. required: the package's "required" as the
 // check read it. trusted: that reading can be believed: the signed settings
 // verified with the installed key, or, without a key, options.ini was read.
-// Only a run that was tried and did not land blocks: a package that could not
-// be read, does not admit this PC, or failed its signature never does.
-StartDecision DecideStart(StatusOutcome outcome, bool required, bool trusted);
+// notAsPublished: a file of the run was not as signed or indexed, which no
+// new try of this user's mends. Only a run that was tried and did not land
+// blocks: a package that could not be read, does not admit this PC, or
+// failed its signature never does.
+StartDecision DecideStart(StatusOutcome outcome, bool required, bool trusted, bool notAsPublished);
 
 // The message of a blocked start: a line that the update could not be
 // completed, the reason in a line, and what to do.

@@ -201,6 +201,11 @@ UpdateCheckResult CheckAndRun(const CString& launcherFolder, const InstalledSett
     result.status = run.installedAfter.status;
     result.prefetchSeconds = run.installedAfter.prefetchSeconds;
     result.retries = run.report.Retries();
+    for (const CopyEvent& event : run.report.Events())
+        result.notAsPublished = result.notAsPublished ||
+                                event.failure == CopyFailure::NotAsSigned ||
+                                event.failure == CopyFailure::SignedMissing ||
+                                event.failure == CopyFailure::NotAsIndexed;
     if (verdict.complete) {
         result.outcome = StatusOutcome::Updated;
         result.installedId = packageId;
@@ -221,6 +226,7 @@ UpdateCheckResult CheckAndRun(const CString& launcherFolder, const InstalledSett
 UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledSettings& installed,
                                  CopyHook beforeCopy) {
     UpdateCheckResult result = CheckAndRun(launcherFolder, installed, beforeCopy);
-    result.start = DecideStart(result.outcome, result.required, result.requiredTrusted);
+    result.start =
+        DecideStart(result.outcome, result.required, result.requiredTrusted, result.notAsPublished);
     return result;
 }

@@ -27,6 +27,8 @@ struct UpdateCheckResult {
     // was read and nothing refused the source.
     bool required = false;
     bool requiredTrusted = false;
+    // A file of the run was not as signed or indexed.
+    bool notAsPublished = false;
     // Whether the program may start now, decided from the outcome and the two above.
     StartDecision start;
 };
