@@ -199,28 +199,30 @@ TEST_F(RequiredRelease, CancelEndsWithoutTheProgram) {
     const struct {
         const char* name;
         std::function<std::string()> prepare; // the install's further lines
+        bool hold;                            // app.dll, once installed
         const char* reason;
         const char* advice;
     } cases[] = {
         {"a held file",
          [&] {
              MakePackage("required=1");
-             HoldAppDll();
              return std::string();
          },
-         "app.dll", "Close other copies of the program and start it again"},
+         true, "app.dll", "Close other copies of the program and start it again"},
         {"a signed package whose file is not as signed",
          [&] {
              const std::string key = PublishSigned("--required");
              EXPECT_TRUE(WriteFileText(package / "2\\app.dll", "changed on the share"));
              return key;
          },
-         "differs from what was signed", "Ask your administrator."},
+         false, "differs from what was signed", "Ask your administrator."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string more = c.prepare();
         Install(package.Path(), more);
+        if (c.hold)
+            HoldAppDll();
         HANDLE loader = StartLoader("cancelled");
         ASSERT_NE(loader, nullptr);
         const Found message = AwaitMessage(loader);
@@ -230,7 +232,7 @@ TEST_F(RequiredRelease, CancelEndsWithoutTheProgram) {
         ASSERT_TRUE(Choose(message.box, IDCANCEL));
         EXPECT_EQ(FinishLoader(loader), 0u);
         EXPECT_EQ(Starts(), 0u) << "the program started after Cancel";
-        const std::map<std::string, std::string> status = Status();
+        std::map<std::string, std::string> status = Status();
         EXPECT_EQ(status["outcome"], "blocked");
         EXPECT_NE(status["reason"].find(c.reason), std::string::npos) << status["reason"];
         EXPECT_EQ(InstalledVersionId(), "1");
