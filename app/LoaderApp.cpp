@@ -1,5 +1,6 @@
 #include "app/LoaderApp.h"
 
+#include "app/BlockedStart.h"
 #include "app/Launch.h"
 #include "app/LaunchPlan.h"
 #include "app/WindowsVersion.h"
@@ -25,24 +26,41 @@ struct AroundLaunch {
     CPrefetcher& prefetcher;
 };
 
-void WriteStatus(const AroundLaunch& job) {
-    if (job.check.status.IsEmpty())
+void WriteStatus(const CString& launcherFolder, const UpdateCheckResult& check,
+                 StatusOutcome outcome) {
+    if (check.status.IsEmpty())
         return;
     StatusFacts facts;
-    facts.installed = job.check.installedId;
-    facts.package = job.check.packageId;
-    facts.updatePath = job.check.updatePath;
-    facts.source = job.check.source;
-    facts.ring = job.check.ring;
-    facts.outcome = job.check.outcome;
-    facts.reason = job.check.reason;
-    facts.retries = job.check.retries;
-    WriteStatusRecord(job.launcherFolder, job.check.status, facts);
+    facts.installed = check.installedId;
+    facts.package = check.packageId;
+    facts.updatePath = check.updatePath;
+    facts.source = check.source;
+    facts.ring = check.ring;
+    facts.outcome = outcome;
+    facts.reason = check.reason;
+    facts.retries = check.retries;
+    WriteStatusRecord(launcherFolder, check.status, facts);
+}
+
+// The update check, again at once for as long as a required package blocks
+// the start and the user asks for it. False when the user gave up: the
+// program is not started.
+bool CheckUntilStartable(const CString& launcherFolder, UpdateCheckResult& check) {
+    for (;;) {
+        check = RunUpdateCheck(launcherFolder,
+                               ReadInstalledSettings(InstalledSettingsPath(launcherFolder)));
+        if (check.start.start)
+            return true;
+        // The publisher sees the blocked PC even while the message waits.
+        WriteStatus(launcherFolder, check, StatusOutcome::Blocked);
+        if (!AskToRetryBlockedStart(check.start.advice, check.reason))
+            return false;
+    }
 }
 
 void AfterStart(void* context) {
     const AroundLaunch& job = *static_cast<const AroundLaunch*>(context);
-    WriteStatus(job);
+    WriteStatus(job.launcherFolder, job.check, job.check.outcome);
     if (job.check.asideStayed)
         RemoveHeldAsideLaunchers(job.launcherFolder);
 }
@@ -75,8 +93,9 @@ BOOL CLoaderApp::InitInstance() {
     char folder[MAX_PATH];
     GetModuleDirectory(folder, sizeof(folder));
     const CString launcherFolder = AddTrailingBackslash(folder);
-    const UpdateCheckResult check = RunUpdateCheck(
-        launcherFolder, ReadInstalledSettings(InstalledSettingsPath(launcherFolder)));
+    UpdateCheckResult check;
+    if (!CheckUntilStartable(launcherFolder, check))
+        return FALSE;
 
     // The status record only once the program runs: a slow or unreachable
     // status share never delays it. Nor does an old launcher that is still

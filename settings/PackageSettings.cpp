@@ -29,6 +29,7 @@ PackageSettings ReadPackageSettings(const CString& updatePath) {
     settings.files = ReadProfileValue(file, "files", kNoValue, kListCapacity);
     settings.dirs = ReadProfileValue(file, "dirs", kNoValue, kListCapacity);
     settings.skipUnchanged = ReadProfileValue(file, "skipunchanged", "", 2) == "1";
+    settings.required = ReadProfileValue(file, "required", "", 8) == "1";
     const ProfileKeys keys(file);
     ReadOptionalValue(file, keys, "rings", kListCapacity, settings.hasRings, settings.rings);
     ReadOptionalValue(file, keys, "rollout", kListCapacity, settings.hasRollout, settings.rollout);
@@ -55,5 +56,7 @@ CString FormatPackageSettings(const PackageSettings& settings) {
         text += "rings=" + settings.rings + "\r\n";
     if (settings.hasRollout)
         text += "rollout=" + settings.rollout + "\r\n";
+    if (settings.required)
+        text += "required=1\r\n";
     return text;
 }

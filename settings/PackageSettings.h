@@ -22,6 +22,9 @@ struct PackageSettings {
     CString rings;
     bool hasRollout = false;
     CString rollout;
+    // "required" is "1": a run of the package that does not complete keeps
+    // the program from starting. Any other value reads as not required.
+    bool required = false;
 };
 
 // The package settings file in updatePath (as InstalledSettings gives it; an
@@ -39,7 +42,8 @@ CString ReadPackageVersionId(const CString& updatePath);
 bool ReadPackageFolderList(const CString& updatePath, CString& dirs);
 
 // The text of a package settings file that names the id and the lists of
-// settings, "skipunchanged=1" when it is on, and the rings and rollout it has.
+// settings, "skipunchanged=1" when it is on, the rings and rollout it has, and
+// "required=1" when it is on.
 CString FormatPackageSettings(const PackageSettings& settings);
 
 // The package settings file in updatePath.

@@ -49,12 +49,13 @@ TEST(PackageManifest, SignedSettingsReadBackAndUnknownOnesPassOver) {
     manifest.rings = "pilot; IT";
     manifest.hasRollout = true;
     manifest.rollout = "25";
+    manifest.required = true;
     manifest.sequence = 123456789012345678ULL;
     const std::string zeros(64, '0');
     const std::string text = FormatManifest(manifest).GetString();
     const std::string line = "\r\nfile=0 " + zeros + " |";
     EXPECT_NE(text.find("dirs=" + line + "skipunchanged=1" + line + "product=Ledger Pro" + line +
-                        "rings=pilot; IT" + line + "rollout=25" + line +
+                        "rings=pilot; IT" + line + "rollout=25" + line + "required=1" + line +
                         "sequence=123456789012345678\r\nfile=12 "),
               std::string::npos)
         << text;
@@ -71,6 +72,7 @@ TEST(PackageManifest, SignedSettingsReadBackAndUnknownOnesPassOver) {
     EXPECT_STREQ(read.rings, "pilot; IT");
     EXPECT_TRUE(read.hasRollout);
     EXPECT_STREQ(read.rollout, "25");
+    EXPECT_TRUE(read.required);
     EXPECT_EQ(read.sequence, 123456789012345678ULL);
     EXPECT_EQ(read.entries.size(), 2u) << "settings are no files";
 
@@ -88,6 +90,7 @@ TEST(PackageManifest, SignedSettingsReadBackAndUnknownOnesPassOver) {
     EXPECT_STREQ(read.product, "");
     EXPECT_FALSE(read.hasRings);
     EXPECT_FALSE(read.hasRollout);
+    EXPECT_FALSE(read.required);
     EXPECT_EQ(read.sequence, 0u);
 }
 

@@ -49,6 +49,12 @@ TEST(StatusRecord, ReadsBackAsWrittenOnOneLinePerKey) {
     EXPECT_EQ(read.outcome, StatusOutcome::Waiting);
     EXPECT_STREQ(read.ring, "pilot");
     EXPECT_EQ(read.retries, 4);
+
+    record.outcome = StatusOutcome::Blocked;
+    EXPECT_NE(std::string(FormatStatusRecord(record).GetString()).find("\r\noutcome=blocked\r\n"),
+              std::string::npos);
+    ASSERT_TRUE(ParseStatusRecord(FormatStatusRecord(record), read));
+    EXPECT_EQ(read.outcome, StatusOutcome::Blocked);
 }
 
 TEST(StatusRecord, WhatIsNoRecord) {
@@ -119,6 +125,7 @@ TEST(StatusRecord, FailuresCountRunsInARowForOnePackage) {
         int failures;
     } cases[] = {
         {"pending again", StatusOutcome::Pending, "2", 3},
+        {"blocked by the same package", StatusOutcome::Blocked, "2", 3},
         {"pending for another package", StatusOutcome::Pending, "3", 1},
         {"updated at last", StatusOutcome::Updated, "2", 0},
     };

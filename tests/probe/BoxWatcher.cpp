@@ -10,6 +10,8 @@
 // after it; then found, the box's class, position, styles, owner and
 // controls; then, while the box shows, how it answered and what its progress
 // bar and file name did; then gone=1 when the box has been destroyed.
+#include "tests/wine/Screenshot.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
@@ -67,64 +69,6 @@ std::string TextOf(HWND window) {
 BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
     reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
     return TRUE;
-}
-
-void PutLittleEndian(std::vector<unsigned char>& out, unsigned long long value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
-// The whole screen as a 24-bit BMP file.
-bool SaveScreenshot(const char* path) {
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    const BOOL copied = BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    const unsigned long stride = ((static_cast<unsigned long>(width) * 3 + 3) / 4) * 4;
-    std::vector<unsigned char> pixels(stride * static_cast<unsigned long>(height));
-    const int lines = GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
-                                DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    if (!copied || lines != height)
-        return false;
-
-    std::vector<unsigned char> file;
-    file.push_back('B');
-    file.push_back('M');
-    PutLittleEndian(file, 54 + pixels.size(), 4);
-    PutLittleEndian(file, 0, 4);
-    PutLittleEndian(file, 54, 4);
-    PutLittleEndian(file, 40, 4);
-    PutLittleEndian(file, static_cast<unsigned long long>(width), 4);
-    PutLittleEndian(file, static_cast<unsigned long long>(height), 4);
-    PutLittleEndian(file, 1, 2);
-    PutLittleEndian(file, 24, 2);
-    PutLittleEndian(file, BI_RGB, 4);
-    PutLittleEndian(file, pixels.size(), 4);
-    PutLittleEndian(file, 2835, 4);
-    PutLittleEndian(file, 2835, 4);
-    PutLittleEndian(file, 0, 4);
-    PutLittleEndian(file, 0, 4);
-    file.insert(file.end(), pixels.begin(), pixels.end());
-    FILE* out = std::fopen(path, "wb");
-    if (out == nullptr)
-        return false;
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    return std::fclose(out) == 0 && written;
 }
 
 void Describe(HWND box, Record& record) {

@@ -598,4 +598,35 @@ TEST_F(FleetStatusRead, ASignedPackageWhoseSettingsDifferIsRefused) {
     }
 }
 
+// A PC whose program a required package keeps from starting heads the
+// failing PCs and those behind, in the text, the JSON and the page.
+TEST_F(FleetStatusRead, BlockedPCsComeFirst) {
+    Lay({{"a.ini", Record("PC-A", "1.0", "pending", "C:\\App\\a.dll: in use", DaysAgo(0), 2)},
+         {"b.ini", Record("PC-B", "1.0", "unreachable", "no update source answered")},
+         {"c.ini", Record("PC-C", "2.0", "current")},
+         {"z.ini", Record("PC-Z", "1.0", "blocked", "C:\\App\\b.dll: in use", DaysAgo(0), 3)}});
+    const std::string page = elsewhere / "fleet.html";
+    const PackRun text = Pack(StatusCommand(" --html " + Quoted(page)));
+    const std::string lines = Lines(text.output);
+    EXPECT_NE(lines.find("\nbehind 2.0: 3\n  PC-Z "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\nfailing: 3\n  blocked (1): C:\\App\\b.dll: in use\n"
+                         "    PC-Z             installed 1.0          last start "),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find(", 3 failed runs\n  pending (1)"), std::string::npos) << lines;
+
+    const nlohmann::json fleet = StatusJson();
+    EXPECT_EQ(Computers(fleet["behind"]), (std::vector<std::string>{"PC-Z", "PC-A", "PC-B"}));
+    ASSERT_EQ(fleet["failing"].size(), 3u);
+    EXPECT_EQ(fleet["failing"][0]["outcome"], "blocked");
+    EXPECT_EQ(fleet["failing"][1]["outcome"], "pending");
+
+    const std::string html = ReadFileText(page);
+    const size_t failing = html.find("<section id=\"failing\">");
+    ASSERT_NE(failing, std::string::npos);
+    EXPECT_LT(html.find("<span class=\"outcome blocked\">blocked</span>", failing),
+              html.find("<span class=\"outcome pending\">pending</span>", failing));
+    EXPECT_NE(html.find(".outcome.blocked"), std::string::npos) << "blocked has no colour";
+}
+
 } // namespace

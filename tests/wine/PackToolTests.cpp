@@ -194,6 +194,21 @@ TEST_F(PackTool, LintFindsEachPitfall) {
          "",
          R"("severity":"warning","subject":"ring","problem":"the ring \"pilot;it\" holds a separator)",
          "[update]\r\nupdatepath=\\\\server\\updates\r\nring=pilot;it\r\n"},
+        {"required, explained",
+         "[update]\r\nverid=2\r\nfiles=2\\*\r\ndirs=\r\nrequired=1\r\n",
+         {"2\\a.txt"},
+         "",
+         R"("severity":"note","subject":"required","problem":"a run of this package that does not complete)"},
+        {"required without a signature",
+         "[update]\r\nverid=2\r\nfiles=2\\*\r\ndirs=\r\nrequired=1\r\n",
+         {"2\\a.txt"},
+         "",
+         R"x("severity":"warning","subject":"required","problem":"the package is required but not signed (no package.sig)","launcher":"cannot know the package is the publisher's)x"},
+        {"a required that is neither 1 nor 0",
+         "[update]\r\nverid=2\r\nfiles=2\\*\r\ndirs=\r\nrequired=yes\r\n",
+         {"2\\a.txt"},
+         "",
+         R"("severity":"warning","subject":"required","problem":"the value \"yes\" is neither 1 nor 0","launcher":"reads it as 0)"},
         {"files replaced in place",
          "[update]\r\nverid=2\r\nfiles=a.txt\r\ndirs=\r\n",
          {"a.txt"},
@@ -228,6 +243,19 @@ TEST_F(PackTool, LintFindsEachPitfall) {
     EXPECT_NE(clean.output.find(R"("findings":[],"errors":0,"warnings":0,"notes":0)"),
               std::string::npos)
         << clean.output;
+
+    // Required and signed: explained, with nothing to warn of.
+    TempFolder keys("loader lint keys");
+    TempFolder required("loader required update");
+    ASSERT_EQ(Pack("keygen " + Quoted(keys / "publisher.key")).exitCode, 0u);
+    ASSERT_EQ(Pack("publish " + Quoted(source.Path()) + " " + Quoted(required.Path()) +
+                   " --required --key " + Quoted(keys / "publisher.key"))
+                  .exitCode,
+              0u);
+    const PackRun signedRequired = Pack("lint " + Quoted(required.Path()) + " --json");
+    EXPECT_EQ(signedRequired.exitCode, 0u);
+    EXPECT_NE(signedRequired.output.find(R"("errors":0,"warnings":0,"notes":1)"), std::string::npos)
+        << signedRequired.output;
 }
 
 // The steps a plan names: "step path" for every file and folder.

@@ -291,7 +291,8 @@ TEST_F(RolloutTool, RolloutChangesOnlyWhoTakesThePackage) {
     for (const char* key : {"publisher", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(key ? "signed" : "unsigned");
         ClearPackage();
-        ASSERT_EQ(Publish(2, key, "--rings pilot --rollout 10 --skipunchanged").exitCode, 0u);
+        ASSERT_EQ(Publish(2, key, "--rings pilot --rollout 10 --skipunchanged --required").exitCode,
+                  0u);
         const Tree files = Snapshot(package / "2\\");
         PackageManifest published;
         EXPECT_EQ(ReadSigned(published), key != nullptr);
@@ -301,7 +302,10 @@ TEST_F(RolloutTool, RolloutChangesOnlyWhoTakesThePackage) {
             const PackRun run = Rollout(step.options + " --json", key);
             ASSERT_EQ(run.exitCode, 0u) << run.output;
             EXPECT_EQ(PackageSettingsText(),
-                      "verid=2\r\nfiles=2\\*\r\ndirs=\r\nskipunchanged=1\r\n" + step.lines);
+                      "verid=2\r\nfiles=2\\*\r\ndirs=\r\nskipunchanged=1\r\n" + step.lines +
+                          "required=1\r\n");
+            EXPECT_NE(ReadFileText(package / "package.index").find(" |required=1\r\n"),
+                      std::string::npos);
             EXPECT_EQ(Snapshot(package / "2\\"), files);
             EXPECT_GT(SequenceOf(run), sequence) << run.output;
             sequence = SequenceOf(run);
@@ -316,6 +320,7 @@ TEST_F(RolloutTool, RolloutChangesOnlyWhoTakesThePackage) {
             ASSERT_TRUE(ReadSigned(manifest));
             EXPECT_EQ(manifest.sequence, sequence);
             EXPECT_TRUE(manifest.skipUnchanged);
+            EXPECT_TRUE(manifest.required);
             EXPECT_EQ(manifest.hasRings, step.lines.find("rings=") != std::string::npos);
             const std::string signature = ReadFileText(package / "package.sig");
             for (const std::string& line : SplitLines(step.lines))
@@ -436,8 +441,13 @@ TEST_F(RolloutTool, RollbackAppliesTheOlderFiles) {
     for (const char* key : {static_cast<const char*>(nullptr), "publisher"}) {
         SCOPED_TRACE(key ? "signed" : "unsigned");
         ClearPackage();
-        ASSERT_EQ(Publish(1, key, key ? "--skipunchanged" : "").exitCode, 0u);
-        ASSERT_EQ(Publish(2, key, "--rings pilot --rollout 50").exitCode, 0u);
+        // Signed, 1 is taken back as it was signed; unsigned, as the current package is.
+        ASSERT_EQ(Publish(1, key, key ? "--skipunchanged --required" : "").exitCode, 0u);
+        ASSERT_EQ(
+            Publish(2, key,
+                    key ? "--rings pilot --rollout 50" : "--rings pilot --rollout 50 --required")
+                .exitCode,
+            0u);
         ASSERT_EQ(Rollout("--percent 100", key).exitCode, 0u);
         Install((key ? WithKey() : "") + "ring=pilot\r\n");
         RunWatchingForTheBox("at 2");
@@ -453,13 +463,14 @@ TEST_F(RolloutTool, RollbackAppliesTheOlderFiles) {
             << run.output;
         // No rings and no rollout: every PC.
         EXPECT_EQ(PackageSettingsText(), std::string("verid=1\r\nfiles=1\\*\r\ndirs=\r\n") +
-                                             (key ? "skipunchanged=1\r\n" : ""));
+                                             (key ? "skipunchanged=1\r\n" : "") + "required=1\r\n");
         EXPECT_EQ(History(), "2\r\n1\r\nsequence=4\r\n");
         if (key) {
             PackageManifest manifest;
             ASSERT_TRUE(ReadSigned(manifest));
             EXPECT_EQ(manifest.sequence, 4u);
             EXPECT_FALSE(manifest.hasRings || manifest.hasRollout);
+            EXPECT_TRUE(manifest.required);
         }
 
         RunWatchingForTheBox("back at 1");

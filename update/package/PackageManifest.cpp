@@ -77,6 +77,8 @@ bool ParseFileLine(const CString& value, PackageManifest& manifest) {
     } else if (key == "rollout") {
         manifest.hasRollout = true;
         manifest.rollout = setting.c_str();
+    } else if (key == "required") {
+        manifest.required = setting == "1";
     } else if (key == "folder") {
         if (setting.empty())
             return false;
@@ -114,6 +116,8 @@ CString FormatManifest(const PackageManifest& manifest) {
         text += CString(kSettingLinePrefix) + "rings=" + manifest.rings + "\r\n";
     if (manifest.hasRollout)
         text += CString(kSettingLinePrefix) + "rollout=" + manifest.rollout + "\r\n";
+    if (manifest.required)
+        text += CString(kSettingLinePrefix) + "required=1\r\n";
     if (manifest.sequence != 0)
         text +=
             CString(kSettingLinePrefix) + "sequence=" + FormatSequence(manifest.sequence) + "\r\n";

@@ -41,6 +41,8 @@ struct PackageManifest {
     CString rings;
     bool hasRollout = false;
     CString rollout;
+    // "|required=1": the package's "required" is on.
+    bool required = false;
     // "|sequence=N": raised by every publication to the update folder, so a
     // launcher can refuse an older one put back; 0 for none.
     unsigned long long sequence = 0;

@@ -65,6 +65,8 @@ CString SettingsRefusal(const Package& package, const PackageManifest& manifest,
     if (manifest.hasRollout != package.settings.hasRollout ||
         !(manifest.rollout == package.settings.rollout))
         return "the package's rollout differs from the signed one";
+    if (manifest.required != package.settings.required)
+        return "the package's required differs from the signed one";
     for (const CStringArray* list : {&package.files, &package.dirs}) {
         for (int i = 0; i < list->GetSize(); ++i) {
             if (HasRelativeStep((*list)[i]))

@@ -57,10 +57,8 @@ UpdateCheckResult& Ends(UpdateCheckResult& result, StatusOutcome outcome, const 
     return result;
 }
 
-} // namespace
-
-UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledSettings& installed,
-                                 CopyHook beforeCopy) {
+UpdateCheckResult CheckAndRun(const CString& launcherFolder, const InstalledSettings& installed,
+                              CopyHook beforeCopy) {
     // A launcher that an earlier update moved aside goes once it no longer
     // runs, as do copies of a run that was cut short.
     UpdateCheckResult result;
@@ -136,6 +134,11 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
         if (web != nullptr && !web->UseSignedManifest(package, signedSettings.manifest, why))
             return Ends(result, StatusOutcome::Refused, why, launcherFolder, installed, header);
     }
+    // Whoever writes the share could write "required": with a key, only the
+    // signed settings are believed.
+    result.required =
+        installed.hasPublicKey ? signedSettings.manifest.required : package.settings.required;
+    result.requiredTrusted = true;
 
     // Not every PC takes every package: one outside its rings or rollout keeps
     // its version, with no box, until the publisher widens them.
@@ -199,6 +202,11 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
     result.status = run.installedAfter.status;
     result.prefetchSeconds = run.installedAfter.prefetchSeconds;
     result.retries = run.report.Retries();
+    for (const CopyEvent& event : run.report.Events())
+        result.notAsPublished = result.notAsPublished ||
+                                event.failure == CopyFailure::NotAsSigned ||
+                                event.failure == CopyFailure::SignedMissing ||
+                                event.failure == CopyFailure::NotAsIndexed;
     if (verdict.complete) {
         result.outcome = StatusOutcome::Updated;
         result.installedId = packageId;
@@ -211,5 +219,15 @@ UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledS
     }
     header.packageId = packageId;
     WriteUpdateLog(launcherFolder, run.installedAfter.log, header, run.report, verdict);
+    return result;
+}
+
+} // namespace
+
+UpdateCheckResult RunUpdateCheck(const CString& launcherFolder, const InstalledSettings& installed,
+                                 CopyHook beforeCopy) {
+    UpdateCheckResult result = CheckAndRun(launcherFolder, installed, beforeCopy);
+    result.start =
+        DecideStart(result.outcome, result.required, result.requiredTrusted, result.notAsPublished);
     return result;
 }

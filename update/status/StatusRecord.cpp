@@ -18,7 +18,7 @@ const struct {
     {StatusOutcome::Current, "current"},         {StatusOutcome::Updated, "updated"},
     {StatusOutcome::Pending, "pending"},         {StatusOutcome::Refused, "refused"},
     {StatusOutcome::Unreachable, "unreachable"}, {StatusOutcome::NotWritable, "not-writable"},
-    {StatusOutcome::Waiting, "waiting"},
+    {StatusOutcome::Waiting, "waiting"},         {StatusOutcome::Blocked, "blocked"},
 };
 
 // The keys whose value a record keeps as it is.
@@ -217,9 +217,13 @@ CString PrintableValue(const CString& value) {
 }
 
 void CarryStatusOver(const StatusRecord* previous, StatusRecord& next) {
-    const bool stillPending = previous != nullptr && previous->outcome == StatusOutcome::Pending &&
-                              previous->package == next.package;
-    if (next.outcome == StatusOutcome::Pending)
+    // A start that a required package blocked failed its run as a pending one did.
+    const auto failed = [](StatusOutcome outcome) {
+        return outcome == StatusOutcome::Pending || outcome == StatusOutcome::Blocked;
+    };
+    const bool stillPending =
+        previous != nullptr && failed(previous->outcome) && previous->package == next.package;
+    if (failed(next.outcome))
         next.failures = stillPending ? previous->failures + 1 : 1;
     else
         next.failures = 0;

@@ -15,9 +15,10 @@ enum class StatusOutcome {
     Unreachable, // the package's id could not be read
     NotWritable, // the install folder cannot be written by this user
     Waiting,     // the package's rings or rollout do not admit this PC yet
+    Blocked,     // a required package's run did not complete: the program was not started
 };
 // "current", "updated", "pending", "refused", "unreachable", "not-writable",
-// "waiting".
+// "waiting", "blocked".
 const char* OutcomeName(StatusOutcome outcome);
 // False for a name that is none of them.
 bool OutcomeNamed(const CString& name, StatusOutcome& outcome);
@@ -35,9 +36,10 @@ struct StatusRecord {
     CString source;
     CString ring; // the PC's "ring"; empty when it names none
     StatusOutcome outcome = StatusOutcome::Current;
-    CString reason;   // one line; empty but for the failing outcomes
-    int failures = 0; // runs in a row that did not complete for this package id
-    int retries = 0;  // this start's copy steps tried again past a brief lock
+    CString reason; // one line; empty but for the failing outcomes
+    int failures =
+        0;           // runs in a row that did not complete for this package id (pending or blocked)
+    int retries = 0; // this start's copy steps tried again past a brief lock
     CString lastStart;
     CString lastChange;
     unsigned long long freeMb = 0;

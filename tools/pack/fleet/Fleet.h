@@ -74,8 +74,9 @@ struct Fleet {
     int admitted = 0;                    // PCs the current package admits, updated or not
     int updated = 0;                     // PCs with the current package installed
     std::vector<const FleetPc*> waiting; // not admitted, and without the current package
-    std::vector<const FleetPc*> behind;  // admitted or refused, without the current package
-    std::vector<FailureGroup> failing;   // by outcome, then most PCs first
+    // Admitted or refused, without the current package; blocked PCs first.
+    std::vector<const FleetPc*> behind;
+    std::vector<FailureGroup> failing; // blocked first, then by outcome, then most PCs first
     int failingPcs = 0;
     std::vector<const FleetPc*> stale;   // longest idle first
     std::vector<const FleetPc*> suspect; // by computer

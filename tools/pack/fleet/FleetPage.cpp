@@ -101,7 +101,7 @@ th,td{text-align:left;padding:4px 8px;border-bottom:1px solid #e6e9ee;vertical-a
 th{font-size:13px;color:#5a6472;font-weight:normal}
 .outcome{display:inline-block;padding:0 8px;border-radius:10px;font-size:13px;background:#e6e9ee}
 .outcome.pending,.outcome.unreachable{background:#fde7c7;color:#7a4300}
-.outcome.refused,.outcome.not-writable{background:#f9d4d0;color:#8c1d18}
+.outcome.refused,.outcome.not-writable,.outcome.blocked{background:#f9d4d0;color:#8c1d18}
 .outcome.current,.outcome.updated{background:#d3f0dd;color:#155d33}
 .outcome.waiting{background:#dbe7f7;color:#1f4f8a}
 .refused{background:#f9d4d0;color:#8c1d18;padding:6px 10px;border-radius:4px;overflow-wrap:anywhere}

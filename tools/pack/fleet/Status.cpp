@@ -49,6 +49,12 @@ bool EndsWithIni(const CString& name) {
     return length > 4 && lstrcmpiA(name.Mid(length - 4), ".ini") == 0;
 }
 
+// A PC whose program a required package keeps from starting comes before
+// every other failure: its user is waiting.
+int FailureRank(StatusOutcome outcome) {
+    return outcome == StatusOutcome::Blocked ? -1 : static_cast<int>(outcome);
+}
+
 bool ComputerBefore(const FleetPc& left, const FleetPc& right) {
     const int order = lstrcmpiA(left.record.computer, right.record.computer);
     return order != 0 ? order < 0 : lstrcmpiA(left.file, right.file) < 0;
@@ -220,9 +226,13 @@ void Summarize(Fleet& fleet) {
         fleet.failing.push_back(std::move(group.second));
     std::stable_sort(fleet.failing.begin(), fleet.failing.end(),
                      [](const FailureGroup& left, const FailureGroup& right) {
-                         return left.outcome != right.outcome ? left.outcome < right.outcome
-                                                              : left.pcs.size() > right.pcs.size();
+                         return left.outcome != right.outcome
+                                    ? FailureRank(left.outcome) < FailureRank(right.outcome)
+                                    : left.pcs.size() > right.pcs.size();
                      });
+    std::stable_partition(fleet.behind.begin(), fleet.behind.end(), [](const FleetPc* pc) {
+        return pc->record.outcome == StatusOutcome::Blocked;
+    });
     std::stable_sort(fleet.stale.begin(), fleet.stale.end(),
                      [](const FleetPc* left, const FleetPc* right) {
                          return left->lastStart < right->lastStart;
@@ -491,7 +501,8 @@ CString WhyWaiting(const Fleet& fleet, const FleetPc& pc) {
 
 bool IsFailing(StatusOutcome outcome) {
     return outcome == StatusOutcome::Pending || outcome == StatusOutcome::Refused ||
-           outcome == StatusOutcome::NotWritable || outcome == StatusOutcome::Unreachable;
+           outcome == StatusOutcome::NotWritable || outcome == StatusOutcome::Unreachable ||
+           outcome == StatusOutcome::Blocked;
 }
 
 int RunStatus(const StatusArguments& arguments) {

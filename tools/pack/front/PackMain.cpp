@@ -297,6 +297,8 @@ int main(int argc, char** argv) {
         ->needs(key);
     command->add_flag("--skipunchanged", publish.skipUnchanged,
                       "launchers leave files that are unchanged (skipunchanged=1)");
+    command->add_flag("--required", publish.required,
+                      "a run that does not complete keeps the program from starting (required=1)");
     command->add_flag("--allow-settings", publish.allowSettings,
                       "publish an options.ini at the top of SOURCE_FOLDER");
     command->add_option("--rings", publish.rings, "only PCs of these rings take the package")

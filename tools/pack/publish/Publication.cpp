@@ -181,6 +181,7 @@ CString FormatIndex(const Release& release, const PackageSettings& settings,
     index.rings = settings.rings;
     index.hasRollout = settings.hasRollout;
     index.rollout = settings.rollout;
+    index.required = settings.required;
     index.sequence = sequence;
     for (const std::string& path : release.paths) {
         if (path.back() == '\\') {

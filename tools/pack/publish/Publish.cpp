@@ -133,6 +133,7 @@ PackageSettings SettingsOf(const CString& id, const PublishArguments& arguments)
     settings.versionId = id;
     settings.files = id + "\\*";
     settings.skipUnchanged = arguments.skipUnchanged;
+    settings.required = arguments.required;
     settings.hasRings = arguments.rings.has_value();
     settings.rings = arguments.rings ? arguments.rings->c_str() : "";
     settings.hasRollout = arguments.rollout.has_value();
@@ -155,6 +156,7 @@ PackageManifest ManifestOf(const Release& release, const PackageSettings& settin
     manifest.rings = settings.rings;
     manifest.hasRollout = settings.hasRollout;
     manifest.rollout = settings.rollout;
+    manifest.required = settings.required;
     manifest.sequence = sequence;
     for (const auto& file : release.files) {
         ManifestFile entry;

@@ -109,11 +109,12 @@ Failure SignRollback(const PublisherKey& key, RolledBack& rolledBack, PackageSet
     settings.files = manifest.files;
     settings.dirs = manifest.dirs;
     settings.skipUnchanged = manifest.skipUnchanged;
+    settings.required = manifest.required;
     return {};
 }
 
 // The settings of an unsigned rollback to id: its version folder whole, with
-// skipunchanged as that version was published when that is known (the
+// skipunchanged and required as that version was published when that is known (the
 // current package, or the signature kept for it), else as the current
 // package has it.
 PackageSettings UnsignedSettings(const CString& update, const CString& id,
@@ -123,11 +124,14 @@ PackageSettings UnsignedSettings(const CString& update, const CString& id,
     settings.files = id + "\\*";
     settings.dirs = "";
     settings.skipUnchanged = current.skipUnchanged;
+    settings.required = current.required;
     if (current.versionId == id)
         return settings;
     const ReadSignature kept = ReadSignatureFile(KeptSignaturePath(update, id), Bytes());
-    if (kept.state == SignatureState::NotVerified && kept.manifest.versionId == id)
+    if (kept.state == SignatureState::NotVerified && kept.manifest.versionId == id) {
         settings.skipUnchanged = kept.manifest.skipUnchanged;
+        settings.required = kept.manifest.required;
+    }
     return settings;
 }
 

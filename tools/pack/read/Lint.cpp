@@ -10,6 +10,7 @@
 #include "tools/pack/base/Package.h"
 #include "tools/pack/record/VersionMark.h"
 #include "update/copy/CopyRules.h"
+#include "update/package/PackageManifest.h"
 #include "update/package/UpdateList.h"
 
 #include <windows.h>
@@ -227,6 +228,37 @@ void CheckAdmissionKeys(Findings& findings, const PackageSettings& settings) {
                      "of this version takes the package only on the PCs they admit");
 }
 
+// What "required" does, and whether an install can believe it.
+void CheckRequiredKey(Findings& findings, const Package& package, const CString& settingsFile) {
+    const RawSetting required = ReadRawSetting(settingsFile, "required");
+    if (!required.present)
+        return;
+    if (!package.settings.required) {
+        if (!(required.value == "0"))
+            findings.Add(Severity::Warning, "required",
+                         "the value \"" + required.value + "\" is neither 1 nor 0",
+                         "reads it as 0: the package is not required");
+        return;
+    }
+    findings.Add(Severity::Note, "required",
+                 "a run of this package that does not complete (files held, a file not as "
+                 "published, an install folder the user cannot write) keeps the program from "
+                 "starting; launchers built before required ignore the key",
+                 "shows the user a message with Retry and Cancel instead of starting the old "
+                 "program; never for a package it cannot read, one its rings or rollout do not "
+                 "admit, or one its signature refuses");
+    const bool isSigned =
+        package.remote ? package.signatureRead
+                       : KindOf(package.updatePath + kSignatureFileName) != PathKind::Missing;
+    if (!isSigned)
+        findings.Add(Severity::Warning, "required",
+                     "the package is required but not signed (no " + CString(kSignatureFileName) +
+                         ")",
+                     "cannot know the package is the publisher's: whoever can write the update "
+                     "folder can keep the program from starting on every PC (publish with --key, "
+                     "and install publickey)");
+}
+
 void CheckFolderNames(Findings& findings, const CStringArray& dirs) {
     for (int i = 0; i < dirs.GetSize(); ++i) {
         for (int j = 0; j < i; ++j) {
@@ -285,6 +317,7 @@ std::vector<Finding> LintPackage(const Package& package, const CString& settings
 
     CheckKeys(findings, settings, kPackageKeys, kPackageKeyCount);
     CheckAdmissionKeys(findings, package.settings);
+    CheckRequiredKey(findings, package, settings);
     const RawSetting files = ReadRawSetting(settings, "files");
     if (!files.present)
         findings.Add(Severity::Error, "files", "the package has no files key",
