@@ -37,6 +37,7 @@ void WriteStatus(const AroundLaunch& job) {
     facts.outcome = job.check.outcome;
     facts.reason = job.check.reason;
     facts.retries = job.check.retries;
+    facts.left = job.check.left;
     WriteStatusRecord(job.launcherFolder, job.check.status, facts);
 }
 

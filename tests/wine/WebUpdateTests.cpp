@@ -37,9 +37,10 @@ protected:
         PackFixture::TearDown();
     }
 
-    PackRun Publish(const char* verid, bool signedWithKey = true) {
+    PackRun Publish(const char* verid, bool signedWithKey = true, const std::string& more = "") {
         return Pack("publish " + Quoted(release.Path()) + " " + Quoted(served) + " --verid " +
-                    verid + (signedWithKey ? " --key " + Quoted(keys / "publisher.key") : ""));
+                    verid + (signedWithKey ? " --key " + Quoted(keys / "publisher.key") : "") +
+                    more);
     }
 
     // The installed settings: updatepath, the key when asked, a log.
@@ -305,6 +306,34 @@ TEST_F(WebUpdate, AnUnsignedPackageIsWalkedFromItsIndex) {
         EXPECT_TRUE(refused) << c.label;
         EXPECT_NE(std::string(why.GetString()).find(c.reason), std::string::npos)
             << c.label << ": " << why.GetString();
+    }
+}
+
+// A package with prune over the web removes what the package before it
+// delivered and it does not, as from a share.
+TEST_F(WebUpdate, APackageWithPruneRemovesWhatItNoLongerDelivers) {
+    for (const bool signedWithKey : {true, false}) {
+        SCOPED_TRACE(signedWithKey ? "signed, over http" : "indexed, through the fault server");
+        const std::string source = signedWithKey ? address : FaultAddress("-");
+        RemoveTree(release.Path());
+        CreateDirectoryA(release.Path().c_str(), nullptr);
+        MakeTree(release.Path(), kReleaseFiles);
+        MakeTree(release.Path(), {"old\\", "old\\gone.dll"});
+        ASSERT_EQ(Publish("2", signedWithKey, " --prune").exitCode, 0u);
+        Install(source, signedWithKey);
+        RunAndExpectLaunch();
+        ASSERT_EQ(InstalledVersionId(), "2") << ReadFileText(install / "update.log");
+        ASSERT_TRUE(FileExists(install / "old\\gone.dll"));
+        RemoveTree(release / "old");
+        ASSERT_EQ(Publish("3", signedWithKey, " --prune").exitCode, 0u);
+        RunAndExpectLaunch();
+        EXPECT_EQ(InstalledVersionId(), "3");
+        EXPECT_FALSE(FileExists(install / "old")) << ReadFileText(install / "update.log");
+        EXPECT_EQ(ReadFileText(install / "help\\index.txt"),
+                  ReadFileText(release / "help\\index.txt"));
+        EXPECT_TRUE(FileExists(install / "help\\empty"));
+        RemoveTree(served);
+        CreateDirectoryA(served.c_str(), nullptr);
     }
 }
 

@@ -50,6 +50,8 @@ CString SignedPackageDiffers(const PackageManifest& manifest, const PackageSetti
         return "its lists differ from options.ini's";
     if (manifest.skipUnchanged != settings.skipUnchanged)
         return "its skipunchanged differs from options.ini's";
+    if (manifest.prune != settings.prune)
+        return "its prune differs from options.ini's";
     return CString();
 }
 

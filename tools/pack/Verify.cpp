@@ -4,12 +4,15 @@
 // install?
 #include "tools/pack/Commands.h"
 
+#include "settings/DeliveredSettings.h"
 #include "settings/SettingsFile.h"
+#include "system/FileIdentity.h"
 #include "system/PathStrings.h"
 #include "tools/pack/Output.h"
 #include "tools/pack/Package.h"
 #include "update/copy/CheckedCopy.h"
 #include "update/copy/FileArrival.h"
+#include "update/prune/PrunePlan.h"
 #include "web/WebAddress.h"
 
 #include <windows.h>
@@ -89,6 +92,27 @@ CString WebProblem(const PackageAtInstall& look) {
     if (look.web && !look.web->problem.IsEmpty())
         return look.source + ": " + look.web->problem;
     return CString();
+}
+
+// With prune, the files the install's record names that the package does not
+// deliver and that still hold what was placed should have gone (a file left
+// while it was held, say); an edited one stays by design.
+void CheckRemovals(Verified& verified) {
+    const PackageAtInstall& look = verified.look;
+    DeliveredRecord record;
+    if (!look.package.settings.prune ||
+        ReadDeliveredRecord(look.install, record) != DeliveredRead::Read)
+        return;
+    PruneInputs inputs;
+    inputs.before = record;
+    inputs.delivered = DeliveredPaths(look.plan.report, look.install);
+    CString settings;
+    if (RelativePath(FullPathOf(look.installed.file), look.install, settings))
+        inputs.kept.push_back(settings);
+    for (const DeliveredFile& file : ChoosePrunes(inputs).files)
+        if (JudgeArrival(look.install + file.path, {file.size, file.sha256}) == Arrival::Whole)
+            verified.differences.push_back(
+                {Shown(look.install + file.path, look.install), "should have gone"});
 }
 
 Verified Verify(const VerifyArguments& arguments, Failure& failure) {
@@ -180,6 +204,7 @@ Verified Verify(const VerifyArguments& arguments, Failure& failure) {
     }
     if (web != nullptr)
         DeleteFileA(downloaded);
+    CheckRemovals(verified);
     verified.complete = verified.differences.empty() && report.Failures() == 0;
     verified.recorded = verified.look.package.settings.versionId == verified.look.installedId;
     verified.notUpdatedYet =
