@@ -89,7 +89,7 @@ TEST_F(Prune, AFileDroppedBetweenReleasesGoesAndNothingElse) {
     EXPECT_EQ(ReadFileText(install / "notes.txt"), "mine");
     EXPECT_EQ(ReadFileText(install / "settings.cfg"), "SETTINGS.CFG");
     EXPECT_EQ(ReadFileText(install / "app.dll"), "app.dll");
-    for (const std::string line :
+    for (const std::string& line :
          {"  removed         " + install / "old.dll",
           "  removed         " + install / "plugins\\deep\\b.dll",
           "  removed folder  " + install / "plugins\\deep",
@@ -135,7 +135,7 @@ TEST_F(Prune, AHeldFileGoesAtTheNextStart) {
     EXPECT_NE(block.find("outcome:     recorded 2"), std::string::npos) << block;
     EXPECT_EQ(Status()["left"], "1");
     const PackRun verify = Pack("verify " + Quoted(package.Path()) + " " + Quoted(install.Path()));
-    EXPECT_NE(verify.output.find("should have gone   held.dll"), std::string::npos)
+    EXPECT_NE(verify.output.find("  should have gone held.dll\r\n"), std::string::npos)
         << verify.output;
     EXPECT_NE(ReadFileText(install / "~ldr.delivered").find(" held.dll\r\n"), std::string::npos);
 

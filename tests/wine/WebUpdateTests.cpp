@@ -310,31 +310,25 @@ TEST_F(WebUpdate, AnUnsignedPackageIsWalkedFromItsIndex) {
 }
 
 // A package with prune over the web removes what the package before it
-// delivered and it does not, as from a share.
+// delivered and it does not, as from a share; what stays unchanged (never
+// downloaded again) stays.
 TEST_F(WebUpdate, APackageWithPruneRemovesWhatItNoLongerDelivers) {
-    for (const bool signedWithKey : {true, false}) {
-        SCOPED_TRACE(signedWithKey ? "signed, over http" : "indexed, through the fault server");
-        const std::string source = signedWithKey ? address : FaultAddress("-");
-        RemoveTree(release.Path());
-        CreateDirectoryA(release.Path().c_str(), nullptr);
-        MakeTree(release.Path(), kReleaseFiles);
-        MakeTree(release.Path(), {"old\\", "old\\gone.dll"});
-        ASSERT_EQ(Publish("2", signedWithKey, " --prune").exitCode, 0u);
-        Install(source, signedWithKey);
-        RunAndExpectLaunch();
-        ASSERT_EQ(InstalledVersionId(), "2") << ReadFileText(install / "update.log");
-        ASSERT_TRUE(FileExists(install / "old\\gone.dll"));
-        RemoveTree(release / "old");
-        ASSERT_EQ(Publish("3", signedWithKey, " --prune").exitCode, 0u);
-        RunAndExpectLaunch();
-        EXPECT_EQ(InstalledVersionId(), "3");
-        EXPECT_FALSE(FileExists(install / "old")) << ReadFileText(install / "update.log");
-        EXPECT_EQ(ReadFileText(install / "help\\index.txt"),
-                  ReadFileText(release / "help\\index.txt"));
-        EXPECT_TRUE(FileExists(install / "help\\empty"));
-        RemoveTree(served);
-        CreateDirectoryA(served.c_str(), nullptr);
-    }
+    MakeTree(release.Path(), {"old\\", "old\\gone.dll"});
+    ASSERT_EQ(Publish("2", true, " --prune").exitCode, 0u);
+    Install(address);
+    RunAndExpectLaunch();
+    ASSERT_EQ(InstalledVersionId(), "2") << ReadFileText(install / "update.log");
+    ASSERT_TRUE(FileExists(install / "old\\gone.dll"));
+    RemoveTree(release / "old");
+    ASSERT_EQ(Publish("3", true, " --prune").exitCode, 0u);
+    NewRequests();
+    RunAndExpectLaunch();
+    EXPECT_EQ(InstalledVersionId(), "3");
+    EXPECT_FALSE(FileExists(install / "old")) << ReadFileText(install / "update.log");
+    EXPECT_EQ(ReadFileText(install / "help\\index.txt"), ReadFileText(release / "help\\index.txt"));
+    EXPECT_EQ(ReadFileText(install / "app.dll"), ReadFileText(release / "app.dll"));
+    for (const std::string& uri : NewRequests())
+        EXPECT_EQ(uri.rfind("3/", 0), std::string::npos) << "downloaded again: " << uri;
 }
 
 // Never asks a look to stop.

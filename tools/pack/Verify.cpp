@@ -44,6 +44,9 @@ struct Verified {
     bool complete = false;
     bool recorded = false;
     bool notUpdatedYet = false;
+    // With prune: files of the install's record the package does not deliver
+    // that still hold what was placed (one left while it was held, say).
+    std::vector<CString> shouldHaveGone;
 };
 
 // Why the command line's folders cannot be verified; empty when they can. A
@@ -111,8 +114,7 @@ void CheckRemovals(Verified& verified) {
         inputs.kept.push_back(settings);
     for (const DeliveredFile& file : ChoosePrunes(inputs).files)
         if (JudgeArrival(look.install + file.path, {file.size, file.sha256}) == Arrival::Whole)
-            verified.differences.push_back(
-                {Shown(look.install + file.path, look.install), "should have gone"});
+            verified.shouldHaveGone.push_back(Shown(look.install + file.path, look.install));
 }
 
 Verified Verify(const VerifyArguments& arguments, Failure& failure) {
@@ -235,6 +237,12 @@ void PrintText(const Verified& verified) {
         else
             std::printf("  %-16s %s\n", difference.what.GetString(), difference.path.GetString());
     }
+    for (const CString& path : verified.shouldHaveGone)
+        std::printf("  %-16s %s\n", "should have gone", path.GetString());
+    if (!verified.shouldHaveGone.empty())
+        std::printf("%-10s %zu files the package no longer delivers are still there: the next "
+                    "start removes them\n",
+                    "removals:", verified.shouldHaveGone.size());
     std::printf("%-10s the install is %s\n", "result:", result);
 }
 
@@ -249,6 +257,9 @@ Json JsonOf(const Verified& verified) {
         item["what"] = Utf8(difference.what);
         json["differences"].push_back(item);
     }
+    json["shouldHaveGone"] = Json::array();
+    for (const CString& path : verified.shouldHaveGone)
+        json["shouldHaveGone"].push_back(Utf8(path));
     json["complete"] = verified.complete;
     json["recorded"] = verified.recorded;
     json["recordedOverPartial"] = verified.recorded && !verified.complete;

@@ -31,7 +31,7 @@ CString Number(int value) {
 CString FormatPruneLines(const PruneOutcome& outcome, CString (*errorText)(unsigned long error)) {
     if (!outcome.ran)
         return CString();
-    CString text = "removals\r\n";
+    CString text = outcome.result.events.empty() ? CString() : CString("removals\r\n");
     for (const PruneEvent& event : outcome.result.events) {
         CString word = Word(event.step);
         while (word.GetLength() < 16)
