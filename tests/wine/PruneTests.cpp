@@ -162,14 +162,21 @@ TEST_F(Prune, ALeftFileChangedMeanwhileStays) {
     EXPECT_EQ(ReadFileText(install / "held.dll"), "HELD.DLL");
 }
 
-// A rollback with --prune removes what the version rolled back from brought.
+// A rollback with --prune removes what the version rolled back from brought,
+// also where the version rolled back to was signed without prune.
 TEST_F(Prune, ARollbackWithPruneRemovesTheNewerVersionsFiles) {
-    Publish("1", {"app.dll"}, "");
+    TempFolder keys{"loader keys"};
+    const PackRun key = Pack("keygen " + Quoted(keys / "publisher.key"));
+    ASSERT_EQ(key.exitCode, 0u) << key.output;
+    const std::string publicKey = key.output.substr(0, key.output.find_first_of("\r\n"));
+    WriteInstalled("0", "publickey=" + publicKey + "\r\n");
+    const std::string sign = " --key " + Quoted(keys / "publisher.key");
+    Publish("1", {"app.dll"}, sign);
     Update("1");
-    Publish("2", {"app.dll", "new.dll", "new\\", "new\\part.dll"});
+    Publish("2", {"app.dll", "new.dll", "new\\", "new\\part.dll"}, "--prune" + sign);
     Update("2");
     ASSERT_TRUE(FileExists(install / "new\\part.dll"));
-    const PackRun rolled = Pack("rollback " + Quoted(package.Path()) + " --to 1 --prune");
+    const PackRun rolled = Pack("rollback " + Quoted(package.Path()) + " --to 1 --prune" + sign);
     ASSERT_EQ(rolled.exitCode, 0u) << rolled.output;
     EXPECT_NE(ReadFileText(package / "options.ini").find("\r\nprune=1\r\n"), std::string::npos);
     Update("1");
