@@ -232,3 +232,23 @@ TEST_F(Prune, ASignedPackagePrunesAsSigned) {
 }
 
 } // namespace
+
+namespace {
+
+// lint explains prune, and warns of it in a package publish did not make:
+// without an index, a file missing from the package by mistake goes from
+// every PC.
+TEST_F(Prune, LintWarnsOfPruneWithoutAnIndex) {
+    Publish("1", {"app.dll"});
+    const std::string note = "note     prune: once the package lands whole";
+    const std::string warning = "warning  prune: the package has no index of what it delivers";
+    PackRun lint = Pack("lint " + Quoted(package.Path()));
+    EXPECT_NE(lint.output.find(note), std::string::npos) << lint.output;
+    EXPECT_EQ(lint.output.find(warning), std::string::npos) << lint.output;
+    ASSERT_TRUE(DeleteFileA((package / "package.index").c_str()));
+    lint = Pack("lint " + Quoted(package.Path()));
+    EXPECT_NE(lint.output.find(warning), std::string::npos) << lint.output;
+    std::printf("%s", lint.output.c_str());
+}
+
+} // namespace
