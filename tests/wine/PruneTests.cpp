@@ -248,7 +248,6 @@ TEST_F(Prune, LintWarnsOfPruneWithoutAnIndex) {
     ASSERT_TRUE(DeleteFileA((package / "package.index").c_str()));
     lint = Pack("lint " + Quoted(package.Path()));
     EXPECT_NE(lint.output.find(warning), std::string::npos) << lint.output;
-    std::printf("%s", lint.output.c_str());
 }
 
 } // namespace
