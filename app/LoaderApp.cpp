@@ -39,6 +39,7 @@ void WriteStatus(const CString& launcherFolder, const UpdateCheckResult& check,
     facts.outcome = outcome;
     facts.reason = check.reason;
     facts.retries = check.retries;
+    facts.left = check.left;
     WriteStatusRecord(launcherFolder, check.status, facts);
 }
 

@@ -30,6 +30,7 @@ PackageSettings ReadPackageSettings(const CString& updatePath) {
     settings.dirs = ReadProfileValue(file, "dirs", kNoValue, kListCapacity);
     settings.skipUnchanged = ReadProfileValue(file, "skipunchanged", "", 2) == "1";
     settings.required = ReadProfileValue(file, "required", "", 8) == "1";
+    settings.prune = ReadProfileValue(file, "prune", "", 2) == "1";
     const ProfileKeys keys(file);
     ReadOptionalValue(file, keys, "rings", kListCapacity, settings.hasRings, settings.rings);
     ReadOptionalValue(file, keys, "rollout", kListCapacity, settings.hasRollout, settings.rollout);
@@ -52,6 +53,8 @@ CString FormatPackageSettings(const PackageSettings& settings) {
                    "\r\nfiles=" + settings.files + "\r\ndirs=" + settings.dirs + "\r\n";
     if (settings.skipUnchanged)
         text += "skipunchanged=1\r\n";
+    if (settings.prune)
+        text += "prune=1\r\n";
     if (settings.hasRings)
         text += "rings=" + settings.rings + "\r\n";
     if (settings.hasRollout)

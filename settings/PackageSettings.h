@@ -16,6 +16,9 @@ struct PackageSettings {
     // "skipunchanged" is "1": files whose destination has their size and last
     // write time are left alone.
     bool skipUnchanged = false;
+    // "prune" is "1": once the package lands whole, the files the package
+    // applied before it delivered and this one does not are removed.
+    bool prune = false;
     // "rings" and "rollout" as written, when the file names them: who takes
     // the package (update/package/Admission decides).
     bool hasRings = false;
@@ -42,8 +45,8 @@ CString ReadPackageVersionId(const CString& updatePath);
 bool ReadPackageFolderList(const CString& updatePath, CString& dirs);
 
 // The text of a package settings file that names the id and the lists of
-// settings, "skipunchanged=1" when it is on, the rings and rollout it has, and
-// "required=1" when it is on.
+// settings, "skipunchanged=1" and "prune=1" when they are on, the rings and rollout it
+// has, and "required=1" when it is on.
 CString FormatPackageSettings(const PackageSettings& settings);
 
 // The package settings file in updatePath.

@@ -10,8 +10,8 @@ const char* const kInstalledKeys[] = {"updatepath", "verid",    "publickey", "pr
                                       "log",        "status",   "ring",      "sequence",
                                       "signedhash", "prefetch", "webtimeout"};
 const int kInstalledKeyCount = static_cast<int>(sizeof(kInstalledKeys) / sizeof(kInstalledKeys[0]));
-const char* const kPackageKeys[] = {"verid", "files",   "dirs",    "skipunchanged",
-                                    "rings", "rollout", "required"};
+const char* const kPackageKeys[] = {"verid", "files",   "dirs",     "skipunchanged",
+                                    "rings", "rollout", "required", "prune"};
 const int kPackageKeyCount = static_cast<int>(sizeof(kPackageKeys) / sizeof(kPackageKeys[0]));
 
 RawSetting ReadRawSetting(const CString& file, const char* key) {

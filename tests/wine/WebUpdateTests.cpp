@@ -279,6 +279,28 @@ TEST_F(WebUpdate, AnUnsignedPackageIsWalkedFromItsIndex) {
     }
 }
 
+// A package with prune over the web removes what the package before it
+// delivered and it does not, as from a share; what stays unchanged (never
+// downloaded again) stays.
+TEST_F(WebUpdate, APackageWithPruneRemovesWhatItNoLongerDelivers) {
+    MakeTree(release.Path(), {"old\\", "old\\gone.dll"});
+    ASSERT_EQ(Publish("2", true, " --prune").exitCode, 0u);
+    Install(address);
+    RunAndExpectLaunch();
+    ASSERT_EQ(InstalledVersionId(), "2") << ReadFileText(install / "update.log");
+    ASSERT_TRUE(FileExists(install / "old\\gone.dll"));
+    RemoveTree(release / "old");
+    ASSERT_EQ(Publish("3", true, " --prune").exitCode, 0u);
+    NewRequests();
+    RunAndExpectLaunch();
+    EXPECT_EQ(InstalledVersionId(), "3");
+    EXPECT_FALSE(FileExists(install / "old")) << ReadFileText(install / "update.log");
+    EXPECT_EQ(ReadFileText(install / "help\\index.txt"), ReadFileText(release / "help\\index.txt"));
+    EXPECT_EQ(ReadFileText(install / "app.dll"), ReadFileText(release / "app.dll"));
+    for (const std::string& uri : NewRequests())
+        EXPECT_EQ(uri.rfind("3/", 0), std::string::npos) << "downloaded again: " << uri;
+}
+
 // Never asks a look to stop.
 class LookToTheEnd : public CopyProgress {
 public:

@@ -108,7 +108,7 @@ bool BlockStartsAt(const char* text, int length, int at) {
 } // namespace
 
 CString FormatLogBlock(const LogHeader& header, const CopyReport& report, const RunVerdict& verdict,
-                       ErrorText errorText) {
+                       ErrorText errorText, const CString& removals) {
     CString text;
     AddLine(text, kLogBlockStart + header.time + "  " + header.computer + "  " + header.user);
     AddLine(text, "launcher:    " + header.launcher);
@@ -132,6 +132,7 @@ CString FormatLogBlock(const LogHeader& header, const CopyReport& report, const 
     if (untold > 0)
         AddLine(text, "  ... and " + Number(untold) + " more steps, counted below");
     AddLine(text, "result:      " + Counts(report));
+    text += removals;
     AddLine(text, "outcome:     " + Outcome(header, verdict));
     return text;
 }

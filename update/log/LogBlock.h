@@ -31,10 +31,11 @@ constexpr int kLogStepLines = 1000;
 constexpr int kLogLimitBytes = 1024 * 1024;
 
 // One block: the header, every list entry with what each of its steps did
-// (copied, replaced, skipped and why, failed and the system's reason), the
-// counts, and the outcome. Lines end in CR LF.
+// (copied, replaced, skipped and why, failed and the system's reason),
+// removals (lines already formatted, each ending in CR LF), the counts, and
+// the outcome. Lines end in CR LF.
 CString FormatLogBlock(const LogHeader& header, const CopyReport& report, const RunVerdict& verdict,
-                       ErrorText errorText);
+                       ErrorText errorText, const CString& removals = CString());
 
 // The log's new content: existing followed by block, its oldest blocks
 // dropped until the whole is at most limit bytes. A block longer than the

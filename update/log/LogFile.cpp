@@ -64,7 +64,7 @@ bool WriteAll(HANDLE file, const char* data, int length) {
 } // namespace
 
 void WriteUpdateLog(const CString& launcherFolder, const CString& logSetting, LogHeader header,
-                    const CopyReport& report, const RunVerdict& verdict) {
+                    const CopyReport& report, const RunVerdict& verdict, const CString& removals) {
     const CString path = ExpandedSettingPath(logSetting, launcherFolder);
     if (path.IsEmpty())
         return;
@@ -72,7 +72,7 @@ void WriteUpdateLog(const CString& launcherFolder, const CString& logSetting, Lo
     header.computer = ComputerName();
     header.user = UserName();
     header.launcher = GetModulePath();
-    const CString block = FormatLogBlock(header, report, verdict, SystemErrorText);
+    const CString block = FormatLogBlock(header, report, verdict, SystemErrorText, removals);
 
     CHandle file;
     if (!OpenLog(path, file))

@@ -9,5 +9,7 @@
 // included), with %NAME% environment variables expanded. Fills in the
 // header's time, computer, user and launcher. A log that cannot be written
 // changes nothing else.
+// removals: the lines of what a package with prune removed, as formatted.
 void WriteUpdateLog(const CString& launcherFolder, const CString& logSetting, LogHeader header,
-                    const CopyReport& report, const RunVerdict& verdict);
+                    const CopyReport& report, const RunVerdict& verdict,
+                    const CString& removals = CString());

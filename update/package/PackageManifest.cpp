@@ -69,6 +69,8 @@ bool ParseFileLine(const CString& value, PackageManifest& manifest) {
     const std::string setting = name.substr(equals + 1);
     if (key == "skipunchanged") {
         manifest.skipUnchanged = setting == "1";
+    } else if (key == "prune") {
+        manifest.prune = setting == "1";
     } else if (key == "product") {
         manifest.product = setting.c_str();
     } else if (key == "rings") {
@@ -110,6 +112,8 @@ CString FormatManifest(const PackageManifest& manifest) {
     text += "dirs=" + manifest.dirs + "\r\n";
     if (manifest.skipUnchanged)
         text += CString(kSettingLinePrefix) + "skipunchanged=1\r\n";
+    if (manifest.prune)
+        text += CString(kSettingLinePrefix) + "prune=1\r\n";
     if (!manifest.product.IsEmpty())
         text += CString(kSettingLinePrefix) + "product=" + manifest.product + "\r\n";
     if (manifest.hasRings)

@@ -33,6 +33,8 @@ struct PackageManifest {
     CString dirs;
     // "|skipunchanged=1": the package's "skipunchanged" is on.
     bool skipUnchanged = false;
+    // "|prune=1": the package's "prune" is on.
+    bool prune = false;
     // "|product=NAME": the product the package was signed for; empty: none.
     CString product;
     // "|rings=..." and "|rollout=...": who takes the package, as its

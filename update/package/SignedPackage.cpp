@@ -59,6 +59,8 @@ CString SettingsRefusal(const Package& package, const PackageManifest& manifest,
         return "the package's lists differ from the signed ones";
     if (manifest.skipUnchanged != package.settings.skipUnchanged)
         return "the package's skipunchanged differs from the signed one";
+    if (manifest.prune != package.settings.prune)
+        return "the package's prune differs from the signed one";
     if (manifest.hasRings != package.settings.hasRings ||
         !(manifest.rings == package.settings.rings))
         return "the package's rings differ from the signed ones";

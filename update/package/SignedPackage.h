@@ -37,7 +37,7 @@ struct PackageCheck {
 };
 
 // Why the package as read is not the one manifest signs: its id, lists,
-// skipunchanged, rings, rollout or required differ, a list entry steps out of the
+// skipunchanged, prune, rings, rollout or required differ, a list entry steps out of the
 // folder, or, when product is not empty, it is signed for another product.
 // Empty when it is the one signed. The signature itself is not looked at.
 CString SettingsRefusal(const Package& package, const PackageManifest& manifest,

@@ -1,7 +1,9 @@
 #include "update/run/UpdateCheck.h"
 
 #include "settings/SettingsFile.h"
+#include "settings/DeliveredSettings.h"
 #include "system/ErrorText.h"
+#include "system/ModulePath.h"
 #include "system/SessionInfo.h"
 #include "update/copy/DiskActions.h"
 #include "update/copy/TempCopies.h"
@@ -10,6 +12,8 @@
 #include "update/package/Package.h"
 #include "update/package/SignedPackage.h"
 #include "update/package/RolloutBucket.h"
+#include "update/prune/PruneLines.h"
+#include "update/prune/PruneRun.h"
 #include "update/run/RunVerdict.h"
 #include "update/run/SourceChoice.h"
 #include "update/run/UpdateRun.h"
@@ -57,12 +61,26 @@ UpdateCheckResult& Ends(UpdateCheckResult& result, StatusOutcome outcome, const 
     return result;
 }
 
+// What no removal ever touches: the installed settings, the launcher, the log.
+std::vector<CString> NeverRemoved(const CString& launcherFolder,
+                                  const InstalledSettings& installed) {
+    std::vector<CString> paths = {installed.file, GetModulePath()};
+    if (!installed.log.IsEmpty())
+        paths.push_back(ExpandedSettingPath(installed.log, launcherFolder));
+    return KeptPaths(launcherFolder, paths);
+}
+
 UpdateCheckResult CheckAndRun(const CString& launcherFolder, const InstalledSettings& installed,
                               CopyHook beforeCopy) {
     // A launcher that an earlier update moved aside goes once it no longer
     // runs, as do copies of a run that was cut short.
     UpdateCheckResult result;
     result.asideStayed = RemoveLeftovers(launcherFolder);
+    // Files a removal had to leave go before anything else, while they still
+    // hold what their package placed.
+    const PruneOutcome leftRemoval =
+        RemoveLeftFiles(launcherFolder, NeverRemoved(launcherFolder, installed));
+    result.left = static_cast<int>(leftRemoval.result.left.size());
     result.installedId = installed.versionId;
     result.updatePath = installed.updatePath;
     result.ring = installed.ring;
@@ -191,6 +209,20 @@ UpdateCheckResult CheckAndRun(const CString& launcherFolder, const InstalledSett
         verdict.complete = false;
         verdict.unrecorded = "the sequence could not be recorded in " + installed.file;
     }
+    // Removal comes once every file is in place, before the id is recorded:
+    // a run cut off meanwhile is repeated and removes the rest then. A
+    // package without prune leaves no record that would be stale.
+    PruneOutcome removal;
+    if (verdict.complete && run.prune) {
+        std::vector<CString> kept = NeverRemoved(launcherFolder, installed);
+        for (const CString& path : NeverRemoved(launcherFolder, run.installedAfter))
+            kept.push_back(path);
+        removal = PruneAfterRun(launcherFolder, packageId, run.delivered, kept);
+        result.left = static_cast<int>(removal.result.left.size());
+    } else if (verdict.complete) {
+        RemoveDeliveredRecord(launcherFolder);
+        result.left = 0;
+    }
     if (verdict.complete) {
         WriteInstalledVersionId(run.installedAfter, packageId);
         RemoveStage(stageLock);
@@ -218,7 +250,9 @@ UpdateCheckResult CheckAndRun(const CString& launcherFolder, const InstalledSett
         result.reason = PendingReason(run.report, verdict);
     }
     header.packageId = packageId;
-    WriteUpdateLog(launcherFolder, run.installedAfter.log, header, run.report, verdict);
+    CString removals = FormatPruneLines(leftRemoval, SystemErrorText);
+    removals += FormatPruneLines(removal, SystemErrorText);
+    WriteUpdateLog(launcherFolder, run.installedAfter.log, header, run.report, verdict, removals);
     return result;
 }
 

@@ -12,6 +12,7 @@ struct UpdateCheckResult {
     StatusOutcome outcome = StatusOutcome::Current;
     CString reason;      // one line, for the failing outcomes
     int retries = 0;     // copy steps tried again past a brief lock
+    int left = 0;        // files a removal left for a later start
     CString installedId; // after this start
     CString packageId;   // as seen, or "none"
     CString updatePath;

@@ -53,6 +53,15 @@ CString IdAfter(const Package& package) {
     return package.remote ? package.settings.versionId : ReadPackageVersionId(package.updatePath);
 }
 
+// What a run of a package with prune delivered, once its walk is over: only
+// a run that landed whole removes anything.
+void NoteDelivered(UpdateRunResult& result, const CString& launcherFolder,
+                   const ArrivalNotes& notes, const FolderNoting& actions) {
+    if (result.prune && result.report.Failures() == 0)
+        result.delivered =
+            CollectDelivered(result.report, launcherFolder, notes, actions.Folders());
+}
+
 void CopyPackage(CopyJob& job) {
     const Package& package = job.package;
     const InstalledSettings& installed = job.installed;
@@ -80,6 +89,12 @@ void CopyPackage(CopyJob& job) {
     options.progress = &job.progress;
     options.beforeCopy = job.beforeCopy;
     options.staged = job.staged;
+    // With prune, what each file placed holds is kept for the record of what
+    // the package delivered.
+    ArrivalNotes notes;
+    result.prune = package.settings.prune;
+    if (result.prune)
+        options.record = &notes;
     // With a public key installed, only a package that its signature covers
     // whole is applied, from the one reading of its settings that was
     // checked: the lists are not read again, the installed settings (which
@@ -105,13 +120,15 @@ void CopyPackage(CopyJob& job) {
     const SignedFiles signedFiles(package.updatePath, check);
     if (checked)
         options.verifier = &signedFiles;
-    DiskActions actions(GetModulePath(), options);
+    DiskActions disk(GetModulePath(), options);
+    FolderNoting actions(disk);
     CopyWalk walk{actions, result.report, checked ? installed.file : CString()};
     WalkFileEntries(package, job.launcherFolder, walk);
 
     if (checked) {
         WalkFolderEntries(package, package.dirs, job.launcherFolder, walk);
         ReportSignedFilesNotArrived(check, package.updatePath, result.report);
+        NoteDelivered(result, job.launcherFolder, notes, actions);
         result.packageIdAfter = IdAfter(package);
         return;
     }
@@ -138,6 +155,7 @@ void CopyPackage(CopyJob& job) {
                                    dirs))
         WalkFolderEntries(package, SplitFolderList(dirs), job.launcherFolder, walk);
 
+    NoteDelivered(result, job.launcherFolder, notes, actions);
     result.packageIdAfter = IdAfter(package);
 }
 

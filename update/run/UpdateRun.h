@@ -8,6 +8,7 @@
 #include "update/copy/DiskActions.h"
 #include "update/package/Package.h"
 #include "update/package/SignedPackage.h"
+#include "update/prune/DeliveredFiles.h"
 #include "update/web/WebPackage.h"
 
 struct UpdateRunResult {
@@ -23,6 +24,10 @@ struct UpdateRunResult {
     // The installed settings as the run leaves them: read again when the
     // package replaced their file.
     InstalledSettings installedAfter;
+    // A package with prune: what the run delivered, for the removal that
+    // follows a run that landed whole.
+    bool prune = false;
+    Delivered delivered;
 };
 
 // Shows the progress box, copies every "files" entry and then every "dirs"

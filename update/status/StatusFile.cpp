@@ -71,6 +71,7 @@ void WriteStatusRecord(const CString& launcherFolder, const CString& statusSetti
     next.outcome = facts.outcome;
     next.reason = facts.reason;
     next.retries = facts.retries;
+    next.left = facts.left;
     long long now = 0;
     next.lastStart = FormatIsoTime(LocalNow(now));
     next.freeMb = FreeMegabytes(launcherFolder);

@@ -16,6 +16,7 @@ struct StatusFacts {
     StatusOutcome outcome = StatusOutcome::Current;
     CString reason;
     int retries = 0;
+    int left = 0; // files a removal left for a later start
 };
 
 // Keeps the record that statusSetting names (expanded, and taken from

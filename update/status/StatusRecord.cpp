@@ -94,7 +94,8 @@ bool SameState(const StatusRecord& left, const StatusRecord& right) {
            left.package == right.package && left.updatePath == right.updatePath &&
            left.source == right.source && left.ring == right.ring &&
            left.outcome == right.outcome && OneLine(left.reason) == OneLine(right.reason) &&
-           left.failures == right.failures && left.retries == right.retries;
+           left.failures == right.failures && left.retries == right.retries &&
+           left.left == right.left;
 }
 
 } // namespace
@@ -134,6 +135,8 @@ CString FormatStatusRecord(const StatusRecord& record) {
     AddLine(text, "reason", record.reason);
     AddLine(text, "failures", Number(record.failures));
     AddLine(text, "retries", Number(record.retries));
+    if (record.left > 0)
+        AddLine(text, "left", Number(record.left));
     AddLine(text, "last_start", record.lastStart);
     AddLine(text, "last_change", record.lastChange);
     AddLine(text, "free_mb", Number(static_cast<long long>(record.freeMb)));
@@ -186,6 +189,8 @@ bool ParseStatusRecord(const CString& content, StatusRecord& record) {
             record.failures = std::atoi(value);
         else if (Is(line, equals, "retries"))
             record.retries = std::atoi(value);
+        else if (Is(line, equals, "left"))
+            record.left = std::atoi(value);
         else if (Is(line, equals, "free_mb"))
             record.freeMb = std::strtoull(value, nullptr, 10);
     }

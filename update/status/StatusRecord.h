@@ -40,6 +40,9 @@ struct StatusRecord {
     int failures =
         0;           // runs in a row that did not complete for this package id (pending or blocked)
     int retries = 0; // this start's copy steps tried again past a brief lock
+    // Files a package with prune was to remove that stay for a later start
+    // (held by another program); written only when there are any.
+    int left = 0;
     CString lastStart;
     CString lastChange;
     unsigned long long freeMb = 0;

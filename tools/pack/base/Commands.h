@@ -35,6 +35,7 @@ struct PublishArguments {
     std::optional<std::string> product; // signed into the manifest; only with keyFile
     bool skipUnchanged = false;         // the package's "skipunchanged=1"
     bool required = false;              // the package's "required=1"
+    bool prune = false;                 // the package's "prune=1"
     bool allowSettings = false;         // the release may hold an options.ini at its top
     // The package's "rings" and "rollout", as PackMain checked and wrote them:
     // ring names joined by ";", a percent in decimal.
@@ -60,6 +61,7 @@ struct RollbackArguments {
     std::string updateFolder;
     std::string verid;
     std::optional<std::string> keyFile;
+    bool prune = false; // publish the version with "prune=1"
     int waitSeconds = 60;
     bool json = false;
 };

@@ -299,6 +299,9 @@ int main(int argc, char** argv) {
                       "launchers leave files that are unchanged (skipunchanged=1)");
     command->add_flag("--required", publish.required,
                       "a run that does not complete keeps the program from starting (required=1)");
+    command->add_flag("--prune", publish.prune,
+                      "launchers remove the files the previous package delivered and this one "
+                      "does not (prune=1)");
     command->add_flag("--allow-settings", publish.allowSettings,
                       "publish an options.ini at the top of SOURCE_FOLDER");
     command->add_option("--rings", publish.rings, "only PCs of these rings take the package")
@@ -358,6 +361,9 @@ int main(int argc, char** argv) {
         ->type_name("VERID");
     command->add_option("--key", rollback.keyFile, "sign with this key of keygen")
         ->type_name("KEYFILE");
+    command->add_flag("--prune", rollback.prune,
+                      "launchers remove the files the newer version delivered and VERID does "
+                      "not (prune=1)");
     AddWait(command, rollback.waitSeconds);
     AddJson(command, rollback.json);
     command->callback([&] { code = RunRollback(rollback); });

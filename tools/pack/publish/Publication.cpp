@@ -177,6 +177,7 @@ CString FormatIndex(const Release& release, const PackageSettings& settings,
     index.files = settings.files;
     index.dirs = settings.dirs;
     index.skipUnchanged = settings.skipUnchanged;
+    index.prune = settings.prune;
     index.hasRings = settings.hasRings;
     index.rings = settings.rings;
     index.hasRollout = settings.hasRollout;

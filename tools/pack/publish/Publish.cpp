@@ -1,5 +1,5 @@
 // loader-pack publish SOURCE_FOLDER UPDATE_FOLDER [--verid ID] [--keep N]
-// [--key KEYFILE [--product NAME]] [--skipunchanged] [--allow-settings]
+// [--key KEYFILE [--product NAME]] [--skipunchanged] [--prune] [--allow-settings]
 // [--rings R1;R2] [--rollout N] [--wait SECONDS]: publishes a package in one
 // step, with no change to the package format. The files go into a new version folder
 // (UPDATE_FOLDER\<verid>) first; only then is UPDATE_FOLDER\options.ini replaced, at once, by one
@@ -134,6 +134,7 @@ PackageSettings SettingsOf(const CString& id, const PublishArguments& arguments)
     settings.files = id + "\\*";
     settings.skipUnchanged = arguments.skipUnchanged;
     settings.required = arguments.required;
+    settings.prune = arguments.prune;
     settings.hasRings = arguments.rings.has_value();
     settings.rings = arguments.rings ? arguments.rings->c_str() : "";
     settings.hasRollout = arguments.rollout.has_value();
@@ -151,6 +152,7 @@ PackageManifest ManifestOf(const Release& release, const PackageSettings& settin
     manifest.files = settings.files;
     manifest.dirs = settings.dirs;
     manifest.skipUnchanged = settings.skipUnchanged;
+    manifest.prune = settings.prune;
     manifest.product = arguments.product ? arguments.product->c_str() : "";
     manifest.hasRings = settings.hasRings;
     manifest.rings = settings.rings;

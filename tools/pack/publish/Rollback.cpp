@@ -73,8 +73,8 @@ bool SignedRelease(const PackageManifest& manifest, Release& release) {
 // The new signature of the signed rollback to rolledBack.id, made from its
 // kept signature once the version folder holds exactly what that covers;
 // settings get the package's settings as signed.
-Failure SignRollback(const PublisherKey& key, RolledBack& rolledBack, PackageSettings& settings,
-                     CString& signatureFile) {
+Failure SignRollback(const PublisherKey& key, bool prune, RolledBack& rolledBack,
+                     PackageSettings& settings, CString& signatureFile) {
     const CString& update = rolledBack.update;
     const CString& id = rolledBack.id;
     const CString keptPath = KeptSignaturePath(update, id);
@@ -98,6 +98,7 @@ Failure SignRollback(const PublisherKey& key, RolledBack& rolledBack, PackageSet
     manifest.rings = CString();
     manifest.hasRollout = false;
     manifest.rollout = CString();
+    manifest.prune = manifest.prune || prune;
     manifest.sequence = rolledBack.sequence;
     const Failure claimed = ClaimSequence(key, rolledBack.sequence);
     if (claimed.code != 0)
@@ -110,27 +111,30 @@ Failure SignRollback(const PublisherKey& key, RolledBack& rolledBack, PackageSet
     settings.dirs = manifest.dirs;
     settings.skipUnchanged = manifest.skipUnchanged;
     settings.required = manifest.required;
+    settings.prune = manifest.prune;
     return {};
 }
 
 // The settings of an unsigned rollback to id: its version folder whole, with
-// skipunchanged and required as that version was published when that is known (the
-// current package, or the signature kept for it), else as the current
-// package has it.
+// skipunchanged, required and prune as that version was published when that
+// is known (the current package, or the signature kept for it), else as the
+// current package has them; prune as well when the rollback asks for it.
 PackageSettings UnsignedSettings(const CString& update, const CString& id,
-                                 const PackageSettings& current) {
+                                 const PackageSettings& current, bool prune) {
     PackageSettings settings;
     settings.versionId = id;
     settings.files = id + "\\*";
     settings.dirs = "";
     settings.skipUnchanged = current.skipUnchanged;
     settings.required = current.required;
+    settings.prune = current.prune || prune;
     if (current.versionId == id)
         return settings;
     const ReadSignature kept = ReadSignatureFile(KeptSignaturePath(update, id), Bytes());
     if (kept.state == SignatureState::NotVerified && kept.manifest.versionId == id) {
         settings.skipUnchanged = kept.manifest.skipUnchanged;
         settings.required = kept.manifest.required;
+        settings.prune = kept.manifest.prune || prune;
     }
     return settings;
 }
@@ -160,11 +164,11 @@ Failure RollBackLocked(const RollbackArguments& arguments, const PublisherKey* k
     PackageSettings settings;
     CString signatureFile;
     if (key) {
-        failure = SignRollback(*key, rolledBack, settings, signatureFile);
+        failure = SignRollback(*key, arguments.prune, rolledBack, settings, signatureFile);
         if (failure.code != 0)
             return failure;
     } else {
-        settings = UnsignedSettings(update, id, current);
+        settings = UnsignedSettings(update, id, current, arguments.prune);
     }
     const CString settingsText = FormatPackageSettings(settings);
     CString index;

@@ -52,6 +52,8 @@ CString SignedPackageDiffers(const PackageManifest& manifest, const PackageSetti
         return "its skipunchanged differs from options.ini's";
     if (manifest.required != settings.required)
         return "its required differs from options.ini's";
+    if (manifest.prune != settings.prune)
+        return "its prune differs from options.ini's";
     return CString();
 }
 

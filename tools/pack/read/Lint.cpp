@@ -259,6 +259,31 @@ void CheckRequiredKey(Findings& findings, const Package& package, const CString&
                      "and install publickey)");
 }
 
+// What "prune" removes is told by what the package delivers, which a
+// package publish made names in its index: a hand-made one names nothing
+// a reader can check before it removes.
+void CheckPrune(Findings& findings, const Package& package) {
+    if (!package.settings.prune)
+        return;
+    findings.Add(Severity::Note, "prune",
+                 "once the package lands whole, the files the package before it delivered "
+                 "and it does not are removed",
+                 "removes them, but for files changed since they were placed, files no package "
+                 "delivered, options.ini, the launcher, the log and anything reached through a "
+                 "link; launchers built before prune ignore the key and remove nothing");
+    const bool indexed =
+        package.remote ||
+        GetFileAttributesA(package.updatePath + kIndexFileName) != INVALID_FILE_ATTRIBUTES ||
+        GetFileAttributesA(package.updatePath + kSignatureFileName) != INVALID_FILE_ATTRIBUTES;
+    if (!indexed)
+        findings.Add(Severity::Warning, "prune",
+                     "the package has no index of what it delivers (package.index or "
+                     "package.sig): it was not made by loader-pack publish",
+                     "removes whatever the previous package delivered that this walk does "
+                     "not find: a file missing from the package by mistake is removed from "
+                     "every PC");
+}
+
 void CheckFolderNames(Findings& findings, const CStringArray& dirs) {
     for (int i = 0; i < dirs.GetSize(); ++i) {
         for (int j = 0; j < i; ++j) {
@@ -318,6 +343,7 @@ std::vector<Finding> LintPackage(const Package& package, const CString& settings
     CheckKeys(findings, settings, kPackageKeys, kPackageKeyCount);
     CheckAdmissionKeys(findings, package.settings);
     CheckRequiredKey(findings, package, settings);
+    CheckPrune(findings, package);
     const RawSetting files = ReadRawSetting(settings, "files");
     if (!files.present)
         findings.Add(Severity::Error, "files", "the package has no files key",

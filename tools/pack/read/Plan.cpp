@@ -3,13 +3,17 @@
 // it reads them and the walk it runs, without writing anything.
 #include "tools/pack/base/Commands.h"
 
+#include "settings/DeliveredSettings.h"
+#include "system/FileIdentity.h"
 #include "system/FileInfo.h"
 #include "system/PathStrings.h"
 #include "system/SessionInfo.h"
 #include "tools/pack/base/Output.h"
 #include "tools/pack/base/Package.h"
 #include "tools/pack/read/PcAdmission.h"
+#include "update/copy/FileArrival.h"
 #include "update/package/SignedPackage.h"
+#include "update/prune/PrunePlan.h"
 #include "update/run/SourceChoice.h"
 #include "web/WebAddress.h"
 
@@ -96,6 +100,50 @@ int Downloads(const PackageAtInstall& look) {
     return look.web ? look.plan.report.Count(CopyStep::FileNew) +
                           look.plan.report.Count(CopyStep::FileReplaced)
                     : 0;
+}
+
+// What a package with prune would remove once it landed: the files the
+// install's record names and the walk does not deliver, while they hold what
+// was recorded (an edited one is kept).
+struct Removals {
+    bool prune = false;
+    CString note; // why nothing would be removed
+    std::vector<CString> removed;
+    std::vector<CString> edited;
+};
+
+Removals RemovalsOf(const PackageAtInstall& look) {
+    Removals removals;
+    removals.prune = look.walked && look.package.settings.prune;
+    if (!removals.prune)
+        return removals;
+    DeliveredRecord before;
+    switch (ReadDeliveredRecord(look.install, before)) {
+    case DeliveredRead::Missing:
+        removals.note = "no record of what the last package delivered: nothing removed";
+        return removals;
+    case DeliveredRead::Unusable:
+        removals.note =
+            "the record of what the last package delivered cannot be read: nothing removed";
+        return removals;
+    case DeliveredRead::Read:
+        break;
+    }
+    PruneInputs inputs;
+    inputs.before = before;
+    inputs.delivered = DeliveredPaths(look.plan.report, look.install);
+    CString settings;
+    if (RelativePath(FullPathOf(look.installed.file), look.install, settings))
+        inputs.kept.push_back(settings);
+    for (const DeliveredFile& file : ChoosePrunes(inputs).files) {
+        const CString path = look.install + file.path;
+        const Arrival arrival = JudgeArrival(path, {file.size, file.sha256});
+        if (arrival == Arrival::Whole)
+            removals.removed.push_back(path);
+        else if (arrival != Arrival::Missing)
+            removals.edited.push_back(path);
+    }
+    return removals;
 }
 
 Planned Plan(const PlanArguments& arguments, Failure& failure) {
@@ -303,6 +351,19 @@ void PrintText(const Planned& planned) {
     }
     if (planned.look.walked)
         PrintWalk(planned);
+    const Removals removals = RemovalsOf(planned.look);
+    for (const CString& path : removals.removed)
+        std::printf("  %-11s %s\n", "removed", Shown(path, planned.look.install).GetString());
+    for (const CString& path : removals.edited)
+        std::printf("  %-11s %s: changed since its package placed it\n", "kept",
+                    Shown(path, planned.look.install).GetString());
+    if (removals.prune)
+        std::printf("%-12s %s\n", "prune:",
+                    !removals.note.IsEmpty()
+                        ? removals.note.GetString()
+                        : (std::to_string(removals.removed.size()) + " removed, " +
+                           std::to_string(removals.edited.size()) + " kept (edited)")
+                              .c_str());
     std::printf("%-12s %s\n", "outcome:", OutcomeText(planned).GetString());
 }
 
@@ -367,6 +428,16 @@ Json JsonOf(const Planned& planned) {
     json["bytes"] = plan.bytes;
     json["downloads"] = planned.look.web ? Json(Downloads(planned.look)) : Json();
     json["failing"] = plan.report.Failures();
+    const Removals removals = RemovalsOf(planned.look);
+    Json removed = Json::array();
+    for (const CString& path : removals.removed)
+        removed.push_back(Utf8(Shown(path, planned.look.install)));
+    Json kept = Json::array();
+    for (const CString& path : removals.edited)
+        kept.push_back(Utf8(Shown(path, planned.look.install)));
+    json["prune"] = removals.prune;
+    json["removed"] = removed;
+    json["keptEdited"] = kept;
     json["outcome"] = OutcomeKey(planned.outcome);
     return json;
 }

@@ -4,12 +4,15 @@
 // install?
 #include "tools/pack/base/Commands.h"
 
+#include "settings/DeliveredSettings.h"
 #include "settings/SettingsFile.h"
+#include "system/FileIdentity.h"
 #include "system/PathStrings.h"
 #include "tools/pack/base/Output.h"
 #include "tools/pack/base/Package.h"
 #include "update/copy/CheckedCopy.h"
 #include "update/copy/FileArrival.h"
+#include "update/prune/PrunePlan.h"
 #include "web/WebAddress.h"
 
 #include <windows.h>
@@ -41,6 +44,9 @@ struct Verified {
     bool complete = false;
     bool recorded = false;
     bool notUpdatedYet = false;
+    // With prune: files of the install's record the package does not deliver
+    // that still hold what was placed (one left while it was held, say).
+    std::vector<CString> shouldHaveGone;
 };
 
 // Why the command line's folders cannot be verified; empty when they can. A
@@ -89,6 +95,26 @@ CString WebProblem(const PackageAtInstall& look) {
     if (look.web && !look.web->problem.IsEmpty())
         return look.source + ": " + look.web->problem;
     return CString();
+}
+
+// With prune, the files the install's record names that the package does not
+// deliver and that still hold what was placed should have gone (a file left
+// while it was held, say); an edited one stays by design.
+void CheckRemovals(Verified& verified) {
+    const PackageAtInstall& look = verified.look;
+    DeliveredRecord record;
+    if (!look.package.settings.prune ||
+        ReadDeliveredRecord(look.install, record) != DeliveredRead::Read)
+        return;
+    PruneInputs inputs;
+    inputs.before = record;
+    inputs.delivered = DeliveredPaths(look.plan.report, look.install);
+    CString settings;
+    if (RelativePath(FullPathOf(look.installed.file), look.install, settings))
+        inputs.kept.push_back(settings);
+    for (const DeliveredFile& file : ChoosePrunes(inputs).files)
+        if (JudgeArrival(look.install + file.path, {file.size, file.sha256}) == Arrival::Whole)
+            verified.shouldHaveGone.push_back(Shown(look.install + file.path, look.install));
 }
 
 Verified Verify(const VerifyArguments& arguments, Failure& failure) {
@@ -180,6 +206,7 @@ Verified Verify(const VerifyArguments& arguments, Failure& failure) {
     }
     if (web != nullptr)
         DeleteFileA(downloaded);
+    CheckRemovals(verified);
     verified.complete = verified.differences.empty() && report.Failures() == 0;
     verified.recorded = verified.look.package.settings.versionId == verified.look.installedId;
     verified.notUpdatedYet =
@@ -210,6 +237,12 @@ void PrintText(const Verified& verified) {
         else
             std::printf("  %-16s %s\n", difference.what.GetString(), difference.path.GetString());
     }
+    for (const CString& path : verified.shouldHaveGone)
+        std::printf("  %-16s %s\n", "should have gone", path.GetString());
+    if (!verified.shouldHaveGone.empty())
+        std::printf("%-10s %zu files the package no longer delivers are still there: the next "
+                    "start removes them\n",
+                    "removals:", verified.shouldHaveGone.size());
     std::printf("%-10s the install is %s\n", "result:", result);
 }
 
@@ -224,6 +257,9 @@ Json JsonOf(const Verified& verified) {
         item["what"] = Utf8(difference.what);
         json["differences"].push_back(item);
     }
+    json["shouldHaveGone"] = Json::array();
+    for (const CString& path : verified.shouldHaveGone)
+        json["shouldHaveGone"].push_back(Utf8(path));
     json["complete"] = verified.complete;
     json["recorded"] = verified.recorded;
     json["recordedOverPartial"] = verified.recorded && !verified.complete;
