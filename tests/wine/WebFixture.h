@@ -31,9 +31,11 @@ protected:
         PackFixture::TearDown();
     }
 
-    PackRun Publish(const char* verid, bool signedWithKey = true) {
+    // more: further arguments, each with a leading space.
+    PackRun Publish(const char* verid, bool signedWithKey = true, const std::string& more = "") {
         return Pack("publish " + Quoted(release.Path()) + " " + Quoted(served) + " --verid " +
-                    verid + (signedWithKey ? " --key " + Quoted(keys / "publisher.key") : ""));
+                    verid + (signedWithKey ? " --key " + Quoted(keys / "publisher.key") : "") +
+                    more);
     }
 
     TempFolder release{"loader release"};
