@@ -37,3 +37,16 @@ bool ParseSize(const std::string& text, unsigned long long& size) {
     size = value;
     return true;
 }
+
+bool ParseSizeHashAndRest(const std::string& value, unsigned long long& size, std::string& sha256,
+                          std::string& rest) {
+    const size_t sizeEnd = value.find(' ');
+    if (sizeEnd == std::string::npos)
+        return false;
+    const size_t hashEnd = sizeEnd + 1 + kSha256Digits;
+    if (hashEnd >= value.size() || value[hashEnd] != ' ')
+        return false;
+    sha256 = value.substr(sizeEnd + 1, kSha256Digits);
+    rest = value.substr(hashEnd + 1);
+    return ParseSize(value.substr(0, sizeEnd), size) && IsSha256(sha256);
+}

@@ -12,15 +12,9 @@ constexpr char kIdKey[] = "verid=";
 constexpr char kFileKey[] = "file=";
 // "<size> <sha256> <path>": the path last, as it may hold blanks.
 bool ParseFileValue(const std::string& value, StagedFileRecord& file) {
-    const size_t sizeEnd = value.find(' ');
-    if (sizeEnd == std::string::npos)
-        return false;
-    const size_t hashEnd = sizeEnd + 1 + kSha256Digits;
-    if (hashEnd >= value.size() || value[hashEnd] != ' ')
-        return false;
-    const std::string hash = value.substr(sizeEnd + 1, kSha256Digits);
-    const std::string path = value.substr(hashEnd + 1);
-    if (!ParseSize(value.substr(0, sizeEnd), file.size) || !IsSha256(hash) || path.empty() ||
+    std::string hash;
+    std::string path;
+    if (!ParseSizeHashAndRest(value, file.size, hash, path) || path.empty() ||
         HasControlCharacter(path))
         return false;
     file.sha256 = hash.c_str();

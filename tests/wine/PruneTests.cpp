@@ -51,6 +51,19 @@ protected:
         EXPECT_EQ(InstalledVersionId(), expectedId) << LastBlock();
     }
 
+    // Release 2 drops held.dll, which release 1 delivered; another program
+    // holds it open while 2 is applied.
+    void UpdateWhileADroppedFileIsHeld() {
+        Publish("1", {"app.dll", "held.dll"});
+        Update("1");
+        Publish("2", {"app.dll"});
+        HANDLE held = CreateFileA((install / "held.dll").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        Update("2");
+        CloseHandle(held);
+    }
+
     TempFolder release{"loader release"};
     TempFolder records{"loader status"};
 };
@@ -120,14 +133,7 @@ TEST_F(Prune, APackageWithoutPruneRemovesNothing) {
 // A file another program holds cannot go: the run is recorded all the same,
 // and the next start removes it before anything else.
 TEST_F(Prune, AHeldFileGoesAtTheNextStart) {
-    Publish("1", {"app.dll", "held.dll"});
-    Update("1");
-    Publish("2", {"app.dll"});
-    HANDLE held = CreateFileA((install / "held.dll").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    Update("2");
-    CloseHandle(held);
+    UpdateWhileADroppedFileIsHeld();
     EXPECT_TRUE(FileExists(install / "held.dll"));
     const std::string block = LastBlock();
     EXPECT_NE(block.find("  left            " + install / "held.dll"), std::string::npos) << block;
@@ -149,14 +155,7 @@ TEST_F(Prune, AHeldFileGoesAtTheNextStart) {
 // A file left for the next start that changed meanwhile is no longer the
 // package's: it stays.
 TEST_F(Prune, ALeftFileChangedMeanwhileStays) {
-    Publish("1", {"app.dll", "held.dll"});
-    Update("1");
-    Publish("2", {"app.dll"});
-    HANDLE held = CreateFileA((install / "held.dll").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    Update("2");
-    CloseHandle(held);
+    UpdateWhileADroppedFileIsHeld();
     ASSERT_TRUE(WriteFileText(install / "held.dll", "HELD.DLL"));
     EXPECT_EQ(RunLoader("again"), 0u);
     EXPECT_EQ(ReadFileText(install / "held.dll"), "HELD.DLL");
