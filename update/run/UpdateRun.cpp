@@ -191,14 +191,17 @@ UpdateRunResult RunAutomatedUpdate(const CString& launcherFolder,
     CopyJob job{launcherFolder, installed, package, signedSettings, staged, progress,
                 beforeCopy,     web,       {},      nullptr};
     {
-        // The copy runs beside, the box keeps answering meanwhile: it has its
-        // 250 ms to paint while the copy already goes on, and then shows the
-        // progress until the copy ends.
+        // The copy runs beside, the box keeps answering and showing the
+        // progress meanwhile. It has its 250 ms to paint while the copy
+        // already goes on: a copy that ends sooner leaves it the rest.
         CWorkerThread worker;
         BoxRefresh refresh{*box, progress};
         if (worker.Start(RunCopyJob, &job)) {
-            PumpMessagesFor(250);
+            const DWORD start = GetTickCount();
             PumpMessagesUntilSignaled(worker.Handle(), RefreshBox, &refresh);
+            const DWORD spent = GetTickCount() - start;
+            if (spent < 250)
+                PumpMessagesFor(250 - spent);
         } else {
             PumpMessagesFor(250);
             RunCopyJob(&job);
