@@ -48,9 +48,6 @@ DiskActions::DiskActions(const CString& runningLauncher, const DiskOptions& opti
     : m_runningLauncher(runningLauncher), m_options(options) {
     if (m_options.copier == nullptr)
         m_options.copier = PlatformCopy;
-    m_launcherFullPath = FullPathOf(m_runningLauncher);
-    m_launcherKnown = ReadFileState(m_runningLauncher, m_launcherState) &&
-                      ReadFileIdentity(m_runningLauncher, m_launcherIdentity);
 }
 
 // By any path: one with "." steps, a short name or a link replaces the
@@ -58,13 +55,7 @@ DiskActions::DiskActions(const CString& runningLauncher, const DiskOptions& opti
 // replaced, so a file is opened for its identity only when it has the
 // launcher's size.
 bool DiskActions::IsRunningLauncher(const CString& destination) const {
-    if (SamePath(FullPathOf(destination), m_launcherFullPath))
-        return true;
-    FileState state;
-    FileIdentity identity;
-    return m_launcherKnown && ReadFileState(destination, state) &&
-           state.size == m_launcherState.size && ReadFileIdentity(destination, identity) &&
-           identity == m_launcherIdentity;
+    return m_runningLauncher.NamedBy(destination);
 }
 
 void DiskActions::EnterFolder(const CString& folder) {

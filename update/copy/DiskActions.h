@@ -136,11 +136,7 @@ private:
     void Record(const CString& destination, const FileContent& content);
     bool IsCancelled() const;
 
-    CString m_runningLauncher;
-    CString m_launcherFullPath;
-    bool m_launcherKnown = false;
-    FileState m_launcherState;
-    FileIdentity m_launcherIdentity;
+    CSameFileAs m_runningLauncher;
     DiskOptions m_options;
     LockBackoff m_backoff; // the current file's
     bool m_ended = false;  // a feed said no other copy is to begin

@@ -98,10 +98,3 @@ PruneOutcome RemoveLeftFiles(const CString& installFolder, const std::vector<CSt
     outcome.unrecorded = !WriteDeliveredRecord(installFolder, record);
     return outcome;
 }
-
-int LeftInRecord(const CString& installFolder) {
-    DeliveredRecord record;
-    return ReadDeliveredRecord(installFolder, record) == DeliveredRead::Read
-               ? static_cast<int>(record.left.size())
-               : 0;
-}

@@ -22,6 +22,3 @@ PruneOutcome PruneAfterRun(const CString& installFolder, const CString& packageI
 // At a start: removes the files an earlier removal left, while they still
 // hold what was recorded, and records those that stay.
 PruneOutcome RemoveLeftFiles(const CString& installFolder, const std::vector<CString>& kept);
-
-// The number of files the record leaves for a later start.
-int LeftInRecord(const CString& installFolder);
