@@ -64,6 +64,17 @@ BOOL CFileFind::IsDirectory() const {
     return MatchesMask(FILE_ATTRIBUTE_DIRECTORY);
 }
 
+ULONGLONG CFileFind::GetLength() const {
+    return (ULONGLONG(m_current.nFileSizeHigh) << 32) | m_current.nFileSizeLow;
+}
+
+BOOL CFileFind::GetLastWriteTime(FILETIME* timeStamp) const {
+    if (timeStamp == nullptr || m_search == INVALID_HANDLE_VALUE)
+        return FALSE;
+    *timeStamp = m_current.ftLastWriteTime;
+    return TRUE;
+}
+
 BOOL CFileFind::MatchesMask(DWORD mask) const {
     return (m_current.dwFileAttributes & mask) != 0 ? TRUE : FALSE;
 }

@@ -23,6 +23,9 @@ public:
     // The search folder followed by the current entry's name.
     CString GetFilePath() const;
     BOOL IsDirectory() const;
+    // The current entry's size and last write time, as the search found them.
+    ULONGLONG GetLength() const;
+    BOOL GetLastWriteTime(FILETIME* timeStamp) const;
     // True when the current entry carries any of the attribute bits in mask.
     BOOL MatchesMask(DWORD mask) const;
     void Close();

@@ -4,6 +4,7 @@
 #include "system/PathStrings.h"
 #include "update/copy/FileArrival.h"
 #include "update/copy/FileCopy.h"
+#include "update/copy/PlanActions.h"
 
 #include "tests/wine/CopyChecks.h"
 #include "tests/wine/TestProcesses.h"
@@ -498,6 +499,130 @@ TEST_F(FileCopy, ACheckedCopyCountsNoFileUnchangedByItsSizeAndTime) {
     ASSERT_EQ(copy.Report().Events().size(), 1u);
     EXPECT_EQ(copy.Report().Events()[0].step, CopyStep::FileReplaced);
     EXPECT_EQ(ReadFileText(destination), "fixed");
+}
+
+// Without a verifier a file is unchanged when its size and last write time
+// are its source's, whatever its bytes. The plan and the run agree on every
+// case, whether the run takes the files the plan found unchanged or searches
+// the folders itself.
+TEST_F(FileCopy, AnUnchangedFileIsOneWithItsSourcesSizeAndTime) {
+    enum class Installed {
+        Missing,
+        Alike,
+        AlikeOtherBytes,
+        OtherTime,
+        OtherSize,
+        OtherCase,
+        ReadOnlyAlike,
+        Folder
+    };
+    const struct {
+        const char* label;
+        Installed installed;
+        CopyStep step;
+        const char* name;  // of the installed file afterwards
+        const char* after; // its content; null: a folder
+    } cases[] = {
+        {"missing", Installed::Missing, CopyStep::FileNew, "file.txt", "new text"},
+        {"size and time alike", Installed::Alike, CopyStep::FileUnchanged, "file.txt", "new text"},
+        {"alike, other bytes", Installed::AlikeOtherBytes, CopyStep::FileUnchanged, "file.txt",
+         "old text"},
+        {"other time", Installed::OtherTime, CopyStep::FileReplaced, "file.txt", "new text"},
+        {"other size, same time", Installed::OtherSize, CopyStep::FileReplaced, "file.txt",
+         "new text"},
+        {"alike, name in other case", Installed::OtherCase, CopyStep::FileUnchanged, "FILE.TXT",
+         "old text"},
+        {"alike, read-only", Installed::ReadOnlyAlike, CopyStep::FileUnchanged, "file.txt",
+         "old text"},
+        {"a folder of that name", Installed::Folder, CopyStep::FileFailed, "file.txt", nullptr},
+    };
+    const std::string source = src + "file.txt";
+    ASSERT_TRUE(WriteFileText(source, "new text"));
+    for (const auto& c : cases) {
+        for (const bool fromPlan : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) +
+                         (fromPlan ? ", the plan's findings" : ", searched"));
+            TempFolder install("loader unchanged");
+            const std::string installed = install.Path() + c.name;
+            switch (c.installed) {
+            case Installed::Missing:
+                break;
+            case Installed::Folder:
+                ASSERT_TRUE(CreateDirectoryA(installed.c_str(), nullptr));
+                break;
+            default:
+                ASSERT_TRUE(WriteFileText(
+                    installed, c.installed == Installed::OtherSize ? "old" : "old text"));
+                if (c.installed != Installed::OtherTime && c.installed != Installed::Alike) {
+                    ASSERT_TRUE(CopyTimes(source, installed));
+                }
+                if (c.installed == Installed::Alike) {
+                    ASSERT_TRUE(CopyFileA(source.c_str(), installed.c_str(), FALSE));
+                }
+                if (c.installed == Installed::ReadOnlyAlike) {
+                    ASSERT_TRUE(SetFileAttributesA(installed.c_str(), FILE_ATTRIBUTE_READONLY));
+                }
+                break;
+            }
+            ListedUnchanged listed;
+            PlanActions plan(true, nullptr, nullptr, &listed);
+            CopyReport planned;
+            CopyWalk planWalk{plan, planned};
+            CopyListedFiles(src.c_str(), NameList({"file.txt"}), install.Path().c_str(), planWalk);
+            DiskOptions options;
+            options.skipUnchanged = true;
+            options.planned = fromPlan ? &listed : nullptr;
+            DiskCopy copy(options);
+            CopyListedFiles(src.c_str(), NameList({"file.txt"}), install.Path().c_str(),
+                            copy.Walk());
+            ASSERT_EQ(planned.Events().size(), 1u);
+            ASSERT_EQ(copy.Report().Events().size(), 1u);
+            EXPECT_EQ(planned.Events()[0].step, c.step);
+            EXPECT_EQ(copy.Report().Events()[0].step, c.step);
+            if (c.after == nullptr) {
+                EXPECT_EQ(Attributes(installed) & FILE_ATTRIBUTE_DIRECTORY,
+                          DWORD(FILE_ATTRIBUTE_DIRECTORY));
+            } else {
+                EXPECT_EQ(ReadFileText(install.Path() + c.name), c.after);
+                EXPECT_EQ(Snapshot(install.Path()).count(c.name), 1u);
+            }
+            SetFileAttributesA(installed.c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+    }
+}
+
+// Two sources go to one destination: the second is judged against what the
+// first just wrote, not against what the plan or a search saw before it.
+TEST_F(FileCopy, AFileWrittenOverInTheRunIsJudgedAgain) {
+    const std::string first = root / "first\\";
+    const std::string second = root / "second\\";
+    ASSERT_TRUE(CreateDirectoryA(first.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(second.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileText(first + "x.txt", "first"));
+    ASSERT_TRUE(WriteFileText(second + "x.txt", "second!"));
+    for (const bool fromPlan : {false, true}) {
+        SCOPED_TRACE(fromPlan ? "the plan's findings" : "searched");
+        const std::string installed = app + "x.txt";
+        ASSERT_TRUE(CopyFileA((second + "x.txt").c_str(), installed.c_str(), FALSE));
+        ListedUnchanged listed;
+        PlanActions plan(true, nullptr, nullptr, &listed);
+        CopyReport planned;
+        CopyWalk planWalk{plan, planned};
+        DiskOptions options;
+        options.skipUnchanged = true;
+        options.planned = fromPlan ? &listed : nullptr;
+        DiskCopy copy(options);
+        for (const std::string& folder : {first, second})
+            CopyListedFiles(folder.c_str(), NameList({"x.txt"}), app.c_str(), planWalk);
+        for (const std::string& folder : {first, second})
+            CopyListedFiles(folder.c_str(), NameList({"x.txt"}), app.c_str(), copy.Walk());
+        ASSERT_EQ(planned.Events().size(), 2u);
+        EXPECT_EQ(planned.Events()[1].step, CopyStep::FileUnchanged);
+        ASSERT_EQ(copy.Report().Events().size(), 2u);
+        EXPECT_EQ(copy.Report().Events()[0].step, CopyStep::FileReplaced);
+        EXPECT_EQ(copy.Report().Events()[1].step, CopyStep::FileReplaced);
+        EXPECT_EQ(ReadFileText(installed), "second!");
+    }
 }
 
 } // namespace

@@ -102,6 +102,13 @@ FileResult DiskActions::Copy(const CString& source, const CString& destination) 
 }
 
 FileResult DiskActions::CopyOnce(const CString& source, const CString& destination) {
+    if (m_options.skipUnchanged && m_options.verifier == nullptr &&
+        ListedUnchangedFile(source, destination))
+        return {CopyStep::FileUnchanged, CopyFailure::None, 0};
+    // What a search showed of the destination is not what this copy leaves.
+    m_listedDestinations.Forget(destination);
+    if (m_options.planned != nullptr)
+        m_options.planned->Forget(destination);
     const DWORD attributes = GetFileAttributesA(destination);
     const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
     const bool readOnly = existed && (attributes & FILE_ATTRIBUTE_READONLY);
@@ -139,6 +146,14 @@ FileResult DiskActions::CopyOnce(const CString& source, const CString& destinati
     if (m_options.progress != nullptr)
         m_options.progress->FileEnded();
     return result;
+}
+
+bool DiskActions::ListedUnchangedFile(const CString& source, const CString& destination) {
+    if (m_options.record != nullptr && !m_options.record->Has(destination))
+        return false;
+    if (m_options.planned != nullptr)
+        return m_options.planned->Has(source, destination);
+    return ListedAlike(m_listedSources, m_listedDestinations, source, destination);
 }
 
 bool DiskActions::CopyTo(const Source& source, const CString& copy, bool failIfExists) {

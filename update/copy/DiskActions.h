@@ -11,6 +11,7 @@
 #include "update/copy/CopyProgress.h"
 #include "update/copy/CopyWalk.h"
 #include "update/copy/FileArrival.h"
+#include "update/copy/ListedFiles.h"
 #include "update/copy/LockRetry.h"
 
 #include <map>
@@ -62,11 +63,16 @@ struct StagedCopies {
 };
 
 struct DiskOptions {
-    // A destination with the size and last write time of its source stays;
-    // with a verifier, one that holds the expected content.
+    // A destination with the size and last write time of its source stays
+    // (as the searches of their folders show them, or else as each file
+    // does); with a verifier, one that holds the expected content.
     bool skipUnchanged = false;
     // Told of every file copied; may be null.
     CopyProgress* progress = nullptr;
+    // Without a verifier: the files the run's plan found unchanged by their
+    // folders' searches, left alone without a search of their own (may be
+    // null: the run searches).
+    ListedUnchanged* planned = nullptr;
     // Null: the platform's copy.
     FileCopier copier = nullptr;
     // Null: copies as the platform copies. Set: every copy is made by the
@@ -124,6 +130,9 @@ private:
     // Waits out a brief lock on step; false when the refusal stands.
     bool WaitOutLock(LockedStep step, unsigned long error, const CString& destination);
     bool IsRunningLauncher(const CString& destination) const;
+    // Whether the plan, or else the searches of their folders, showed
+    // destination unchanged from source (for a copy without a verifier).
+    bool ListedUnchangedFile(const CString& source, const CString& destination);
     // Moves the waiting copy of destination into place when it matches
     // source's state or, with a verifier, holds expected (one of the two is
     // set); false when there is none to take, and the copy is then made as
@@ -138,6 +147,9 @@ private:
 
     CSameFileAs m_runningLauncher;
     DiskOptions m_options;
+    // Searched once per folder, for the files that stay unchanged.
+    ListedFiles m_listedSources;
+    ListedFiles m_listedDestinations;
     LockBackoff m_backoff; // the current file's
     bool m_ended = false;  // a feed said no other copy is to begin
 };

@@ -38,6 +38,14 @@ FolderResult PlanActions::EnsureFolder(const CString& folder, unsigned long& err
 }
 
 FileResult PlanActions::Copy(const CString& source, const CString& destination) {
+    // Most files of a package that skips unchanged ones are unchanged: their
+    // folders' searches tell so, without a look at each file.
+    if (m_skipUnchanged && m_verifier == nullptr && !IsPlannedFolder(destination) &&
+        ListedAlike(m_listedSources, m_listedDestinations, source, destination)) {
+        if (m_listed != nullptr)
+            m_listed->Add(source, destination);
+        return {CopyStep::FileUnchanged, CopyFailure::None, 0};
+    }
     const PathKind kind = KindOf(destination);
     const bool existed = kind != PathKind::Missing;
     if (kind == PathKind::Folder || IsPlannedFolder(destination))

@@ -6,6 +6,7 @@
 
 #include "update/copy/CopyWalk.h"
 #include "update/copy/DiskActions.h"
+#include "update/copy/ListedFiles.h"
 
 #include <set>
 #include <string>
@@ -16,9 +17,12 @@ public:
     // verifier, a file's size is the one expected of it, not its source's,
     // and an unchanged file is one that holds the expected content, as
     // judged (and remembered for the run) by judged.
+    // listed (may be null) keeps the files found unchanged by their folders'
+    // searches, for the run.
     explicit PlanActions(bool skipUnchanged, const CopyVerifier* verifier = nullptr,
-                         ArrivalMemo* judged = nullptr)
-        : m_skipUnchanged(skipUnchanged), m_verifier(verifier), m_judged(judged) {}
+                         ArrivalMemo* judged = nullptr, ListedUnchanged* listed = nullptr)
+        : m_skipUnchanged(skipUnchanged), m_verifier(verifier), m_judged(judged), m_listed(listed) {
+    }
 
     void EnterFolder(const CString&) override {}
     FolderResult EnsureFolder(const CString& folder, unsigned long& error) override;
@@ -36,6 +40,9 @@ private:
     bool m_skipUnchanged;
     const CopyVerifier* m_verifier;
     ArrivalMemo* m_judged;
+    ListedUnchanged* m_listed;
+    ListedFiles m_listedSources;
+    ListedFiles m_listedDestinations;
     unsigned long long m_bytes = 0;
     std::set<std::string> m_plannedFolders; // folded, without a trailing backslash
 };

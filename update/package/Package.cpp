@@ -76,7 +76,7 @@ void WalkFolderEntries(const Package& package, const CStringArray& dirs, const C
 }
 
 PackagePlan PlanPackage(const Package& package, const CString& target, const CopyVerifier* verifier,
-                        ArrivalMemo* judged) {
+                        ArrivalMemo* judged, ListedUnchanged* listed) {
     PackagePlan plan;
     const bool skipUnchanged = package.settings.skipUnchanged || package.remote;
     if (judged != nullptr && skipUnchanged && verifier != nullptr) {
@@ -91,7 +91,7 @@ PackagePlan PlanPackage(const Package& package, const CString& target, const Cop
         WalkFolderEntries(package, package.dirs, target, walk);
         judged->JudgeGathered();
     }
-    PlanActions actions(skipUnchanged, verifier, judged);
+    PlanActions actions(skipUnchanged, verifier, judged, listed);
     actions.AssumeFolder(target);
     CopyWalk walk{actions, plan.report};
     WalkFileEntries(package, target, walk);

@@ -53,6 +53,8 @@ struct PackagePlan {
 };
 // With a verifier, each file counts with the size expected of it, and one
 // that already holds its content (judged once, and remembered in judged for
-// the run) counts as unchanged.
+// the run) counts as unchanged. Without one, the files found unchanged by
+// their folders' searches are kept in listed (when set) for the run.
 PackagePlan PlanPackage(const Package& package, const CString& target,
-                        const CopyVerifier* verifier = nullptr, ArrivalMemo* judged = nullptr);
+                        const CopyVerifier* verifier = nullptr, ArrivalMemo* judged = nullptr,
+                        ListedUnchanged* listed = nullptr);

@@ -74,8 +74,10 @@ void CopyPackage(CopyJob& job) {
     // the run takes those judgements.
     CWebPackage* web = job.web;
     ArrivalMemo judged;
-    const PackagePlan plan = PlanPackage(package, job.launcherFolder,
-                                         web != nullptr ? &web->IndexedFiles() : nullptr, &judged);
+    ListedUnchanged listed;
+    const PackagePlan plan =
+        PlanPackage(package, job.launcherFolder, web != nullptr ? &web->IndexedFiles() : nullptr,
+                    &judged, &listed);
     job.progress.SetTotal(plan.bytes);
 
     DiskOptions options;
@@ -86,6 +88,7 @@ void CopyPackage(CopyJob& job) {
         options.judged = &judged;
         options.verifier = &web->IndexedFiles();
     }
+    options.planned = &listed;
     options.progress = &job.progress;
     options.beforeCopy = job.beforeCopy;
     options.staged = job.staged;
