@@ -6,10 +6,17 @@
 //   through  as temp, the move written through (MOVEFILE_WRITE_THROUGH)
 //   checked  as through, with the source's size and time read before and
 //            after and the copy's size read: each step the engine adds
+// and, to tell where a walk over a tree that changed little spends its time,
+// once over each of SOURCE_FOLDER and TARGET_FOLDER (an existing copy):
+//   list     every folder searched, as a walk lists it
+//   stat     as list, and every file's attributes read by its path
+//   open     as list, and every file opened for reading and closed
+//   hash     as list, and every file read whole and hashed (SHA-256)
 #include "system/ModulePath.h"
 #include "framework/SystemCodePage.h"
 #include "update/copy/TreeCopy.h"
 #include "update/copy/DiskActions.h"
+#include "crypto/Sha256.h"
 
 #include <windows.h>
 
@@ -19,7 +26,7 @@
 
 namespace {
 
-enum class Mode { Engine, Plain, Temp, Through, Checked };
+enum class Mode { Engine, Plain, Temp, Through, Checked, List, Stat, Open, Hash };
 
 bool Stat(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
     return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != FALSE;
@@ -66,6 +73,36 @@ void CopyTree(const std::string& source, const std::string& target, Mode mode) {
     FindClose(find);
 }
 
+// Searches every folder below folder, doing mode's step to each file found.
+void Visit(const std::string& folder, Mode mode) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            Visit(path, mode);
+        } else if (mode == Mode::Stat) {
+            WIN32_FILE_ATTRIBUTE_DATA attributes;
+            Stat(path, attributes);
+        } else if (mode == Mode::Open) {
+            const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, 0, nullptr);
+            if (file != INVALID_HANDLE_VALUE)
+                CloseHandle(file);
+        } else if (mode == Mode::Hash) {
+            Sha256Digest digest;
+            unsigned long long size = 0;
+            HashFile(path.c_str(), digest, size);
+        }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -73,18 +110,19 @@ int main(int argc, char** argv) {
         const char* name;
         Mode mode;
     };
-    const Named modes[] = {{"engine", Mode::Engine},
-                           {"plain", Mode::Plain},
-                           {"temp", Mode::Temp},
-                           {"through", Mode::Through},
-                           {"checked", Mode::Checked}};
+    const Named modes[] = {
+        {"engine", Mode::Engine},   {"plain", Mode::Plain},     {"temp", Mode::Temp},
+        {"through", Mode::Through}, {"checked", Mode::Checked}, {"list", Mode::List},
+        {"stat", Mode::Stat},       {"open", Mode::Open},       {"hash", Mode::Hash}};
     const Named* chosen = nullptr;
     for (const auto& candidate : modes) {
         if (argc == 4 && std::strcmp(argv[1], candidate.name) == 0)
             chosen = &candidate;
     }
     if (chosen == nullptr) {
-        std::fprintf(stderr, "usage: copy_bench engine|plain|temp|through|checked SOURCE TARGET\n");
+        std::fprintf(stderr,
+                     "usage: copy_bench engine|plain|temp|through|checked|list|stat|open|hash "
+                     "SOURCE TARGET\n");
         return 2;
     }
     UseSystemCodePageForSearches();
@@ -98,6 +136,9 @@ int main(int argc, char** argv) {
         CopyReport report;
         CopyWalk walk{actions, report};
         CopyFolderTree(argv[2], argv[3], walk);
+    } else if (chosen->mode >= Mode::List) {
+        Visit(argv[2], chosen->mode);
+        Visit(argv[3], chosen->mode);
     } else {
         std::string source = argv[2];
         std::string target = argv[3];

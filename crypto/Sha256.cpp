@@ -51,11 +51,11 @@ bool HashOpenFile(HANDLE file, Sha256Digest& digest, unsigned long long& size,
     CSha256 hash;
     if (!hash.IsValid())
         return false;
-    // No larger than the limit, and not cleared: a megabyte made for each of
-    // thousands of small files costs more than hashing them (every one a
-    // fresh mapping of zeroed pages, where the heap leaves large blocks to
-    // the system).
-    constexpr DWORD kBufferBytes = 1 << 20;
+    // No larger than the limit, not cleared, and small enough for the heap to
+    // keep and hand out again: a block the heap leaves to the system is a
+    // fresh mapping for every file, which costs thousands of small files far
+    // more than hashing them.
+    constexpr DWORD kBufferBytes = 1 << 16;
     const DWORD room = limit < kBufferBytes ? static_cast<DWORD>(limit) : kBufferBytes;
     const std::unique_ptr<unsigned char[]> buffer(new unsigned char[room > 0 ? room : 1]);
     size = 0;

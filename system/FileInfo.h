@@ -2,6 +2,7 @@
 // File-system steps shared by the file copy and the tree copy.
 
 #include "framework/CString.h"
+#include "system/FileState.h"
 
 #include <windows.h>
 
@@ -10,11 +11,6 @@
 // the two alike and keeps anything from being cut.
 bool FullPathFits(const CString& path, int maxBytes);
 
-// What tells a file's content apart cheaply: its size and last write time.
-struct FileState {
-    unsigned long long size = 0;
-    unsigned long long written = 0;
-};
 bool ReadFileState(const CString& path, FileState& state);
 // The same of a file open for reading; false as well for a folder.
 bool ReadOpenFileState(HANDLE file, FileState& state);
@@ -24,7 +20,4 @@ enum class PathKind { Missing, File, Folder };
 PathKind KindOf(const CString& path);
 inline bool IsFolder(const CString& path) {
     return KindOf(path) == PathKind::Folder;
-}
-inline bool operator==(const FileState& left, const FileState& right) {
-    return left.size == right.size && left.written == right.written;
 }

@@ -110,7 +110,7 @@ std::string Listed(const IndexListing& listing, const char* pattern, int* count 
     CStringArray files;
     CStringArray folders;
     unsigned long error = 0;
-    const int found = listing.List(pattern, folder, files, folders, error);
+    const int found = listing.List(pattern, folder, files, folders, error, nullptr);
     if (count != nullptr)
         *count = found;
     std::string text = std::string(folder.GetString()) + "|";

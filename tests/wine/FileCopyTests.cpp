@@ -4,6 +4,7 @@
 #include "system/PathStrings.h"
 #include "update/copy/FileArrival.h"
 #include "update/copy/FileCopy.h"
+#include "update/copy/ListFolder.h"
 #include "update/copy/PlanActions.h"
 
 #include "tests/wine/CopyChecks.h"
@@ -539,9 +540,17 @@ TEST_F(FileCopy, AnUnchangedFileIsOneWithItsSourcesSizeAndTime) {
     const std::string source = src + "file.txt";
     ASSERT_TRUE(WriteFileText(source, "new text"));
     for (const auto& c : cases) {
-        for (const bool fromPlan : {false, true}) {
-            SCOPED_TRACE(std::string(c.label) +
-                         (fromPlan ? ", the plan's findings" : ", searched"));
+        for (const char* way : {"searched", "listed by the walk", "the plan's findings"}) {
+            SCOPED_TRACE(std::string(c.label) + ", " + way);
+            const bool fromPlan = way[0] == 't';
+            // The walk's search of the source folder, as it names file.txt.
+            CString searchFolder;
+            CStringArray files;
+            CStringArray folders;
+            std::vector<FileState> states;
+            ListFolder((src + "file.txt").c_str(), searchFolder, files, folders, &states);
+            ASSERT_EQ(states.size(), 1u);
+            const std::vector<FileState>* listed = way[0] == 'l' ? &states : nullptr;
             TempFolder install("loader unchanged");
             const std::string installed = install.Path() + c.name;
             switch (c.installed) {
@@ -564,17 +573,18 @@ TEST_F(FileCopy, AnUnchangedFileIsOneWithItsSourcesSizeAndTime) {
                 }
                 break;
             }
-            ListedUnchanged listed;
-            PlanActions plan(true, nullptr, nullptr, &listed);
+            ListedUnchanged unchanged;
+            PlanActions plan(true, nullptr, nullptr, &unchanged);
             CopyReport planned;
             CopyWalk planWalk{plan, planned};
-            CopyListedFiles(src.c_str(), NameList({"file.txt"}), install.Path().c_str(), planWalk);
+            CopyListedFiles(src.c_str(), NameList({"file.txt"}), install.Path().c_str(), planWalk,
+                            listed);
             DiskOptions options;
             options.skipUnchanged = true;
-            options.planned = fromPlan ? &listed : nullptr;
+            options.planned = fromPlan ? &unchanged : nullptr;
             DiskCopy copy(options);
             CopyListedFiles(src.c_str(), NameList({"file.txt"}), install.Path().c_str(),
-                            copy.Walk());
+                            copy.Walk(), listed);
             ASSERT_EQ(planned.Events().size(), 1u);
             ASSERT_EQ(copy.Report().Events().size(), 1u);
             EXPECT_EQ(planned.Events()[0].step, c.step);

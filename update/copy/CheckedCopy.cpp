@@ -37,7 +37,8 @@ public:
             return FeedFailed(CopyFailure::NotAsSigned);
         FeedResult result;
         result.timeKnown = GetFileTime(from.Get(), nullptr, nullptr, &result.written) != FALSE;
-        std::vector<unsigned char> buffer(1 << 20);
+        // Small enough for the heap to keep and hand out again (see HashOpenFile).
+        std::vector<unsigned char> buffer(1 << 16);
         // One byte past the expected size tells a file that grew.
         const unsigned long long limit = expected.size + 1;
         for (unsigned long long read = 0; read < limit;) {

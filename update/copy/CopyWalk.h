@@ -33,8 +33,10 @@ public:
     // Makes sure folder exists as a folder.
     virtual FolderResult EnsureFolder(const CString& folder, unsigned long& error) = 0;
     // Puts a copy of source in destination's place; a failed copy leaves the
-    // destination as it was.
-    virtual FileResult Copy(const CString& source, const CString& destination) = 0;
+    // destination as it was. listed: source's size and last write time as
+    // the walk's search showed them (null when it showed none).
+    virtual FileResult Copy(const CString& source, const CString& destination,
+                            const FileState* listed) = 0;
 };
 
 // The walk's actions and where its steps are recorded.

@@ -92,18 +92,20 @@ FolderResult DiskActions::EnsureFolder(const CString& folder, unsigned long& err
 // file is replaced as well (a folder loses it too, and then refuses the copy
 // before anything is written). An unchanged copy stays as it is when the
 // package asks so.
-FileResult DiskActions::Copy(const CString& source, const CString& destination) {
+FileResult DiskActions::Copy(const CString& source, const CString& destination,
+                             const FileState* listed) {
     if (IsCancelled())
         return Failed(CopyFailure::System, ERROR_CANCELLED);
     m_backoff = LockBackoff();
-    FileResult result = CopyOnce(source, destination);
+    FileResult result = CopyOnce(source, destination, listed);
     result.retries = m_backoff.Retries();
     return result;
 }
 
-FileResult DiskActions::CopyOnce(const CString& source, const CString& destination) {
+FileResult DiskActions::CopyOnce(const CString& source, const CString& destination,
+                                 const FileState* listed) {
     if (m_options.skipUnchanged && m_options.verifier == nullptr &&
-        ListedUnchangedFile(source, destination))
+        ListedUnchangedFile(source, destination, listed))
         return {CopyStep::FileUnchanged, CopyFailure::None, 0};
     // What a search showed of the destination is not what this copy leaves.
     m_listedDestinations.Forget(destination);
@@ -148,12 +150,13 @@ FileResult DiskActions::CopyOnce(const CString& source, const CString& destinati
     return result;
 }
 
-bool DiskActions::ListedUnchangedFile(const CString& source, const CString& destination) {
+bool DiskActions::ListedUnchangedFile(const CString& source, const CString& destination,
+                                      const FileState* listed) {
     if (m_options.record != nullptr && !m_options.record->Has(destination))
         return false;
     if (m_options.planned != nullptr)
         return m_options.planned->Has(source, destination);
-    return ListedAlike(m_listedSources, m_listedDestinations, source, destination);
+    return ListedAlike(m_listedSources, m_listedDestinations, source, destination, listed);
 }
 
 bool DiskActions::CopyTo(const Source& source, const CString& copy, bool failIfExists) {

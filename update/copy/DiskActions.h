@@ -104,14 +104,15 @@ public:
 
     void EnterFolder(const CString& folder) override;
     FolderResult EnsureFolder(const CString& folder, unsigned long& error) override;
-    FileResult Copy(const CString& source, const CString& destination) override;
+    FileResult Copy(const CString& source, const CString& destination,
+                    const FileState* listed) override;
 
 private:
     // By job: the copy (DiskActions.cpp), the checked copy
     // (DiskCheckedCopy.cpp), the stage's take (DiskStageTake.cpp) and the
     // waits on a brief lock (DiskRetries.cpp).
     struct Source;
-    FileResult CopyOnce(const CString& source, const CString& destination);
+    FileResult CopyOnce(const CString& source, const CString& destination, const FileState* listed);
     FileResult CopyThroughTemporary(const Source& source, const CString& destination,
                                     const CString& temp, bool existed);
     FileResult CopyDirectly(const Source& source, const CString& destination, bool existed);
@@ -132,7 +133,8 @@ private:
     bool IsRunningLauncher(const CString& destination) const;
     // Whether the plan, or else the searches of their folders, showed
     // destination unchanged from source (for a copy without a verifier).
-    bool ListedUnchangedFile(const CString& source, const CString& destination);
+    bool ListedUnchangedFile(const CString& source, const CString& destination,
+                             const FileState* listed);
     // Moves the waiting copy of destination into place when it matches
     // source's state or, with a verifier, holds expected (one of the two is
     // set); false when there is none to take, and the copy is then made as

@@ -26,7 +26,8 @@ SkipReason ReasonToSkip(const CString& source, const CString& destination, const
 }
 
 // One copy of the listing, recorded.
-bool CopyOnto(const CString& source, const CString& destination, CopyWalk& walk) {
+bool CopyOnto(const CString& source, const CString& destination, CopyWalk& walk,
+              const FileState* listed) {
     CopyEvent event;
     event.path = destination;
     event.source = source;
@@ -36,7 +37,7 @@ bool CopyOnto(const CString& source, const CString& destination, CopyWalk& walk)
         walk.report.Add(event);
         return false;
     }
-    const FileResult result = walk.actions.Copy(source, destination);
+    const FileResult result = walk.actions.Copy(source, destination, listed);
     event.step = result.step;
     event.failure = result.failure;
     event.error = result.error;
@@ -48,10 +49,11 @@ bool CopyOnto(const CString& source, const CString& destination, CopyWalk& walk)
 
 // The first try of a single name, onto target itself: a folder refuses it
 // and nothing is recorded; only a file path as target takes the copy.
-bool CopyOntoTarget(const CString& source, const CString& target, CopyWalk& walk) {
+bool CopyOntoTarget(const CString& source, const CString& target, CopyWalk& walk,
+                    const FileState* listed) {
     if (ReasonToSkip(source, target, walk) != SkipReason::None)
         return false;
-    const FileResult result = walk.actions.Copy(source, target);
+    const FileResult result = walk.actions.Copy(source, target, listed);
     if (result.step == CopyStep::FileFailed)
         return false;
     CopyEvent event;
@@ -66,7 +68,7 @@ bool CopyOntoTarget(const CString& source, const CString& target, CopyWalk& walk
 } // namespace
 
 bool CopyListedFiles(const CString& sourceFolder, const CStringArray& names, const CString& target,
-                     CopyWalk& walk) {
+                     CopyWalk& walk, const std::vector<FileState>* listed) {
     const int count = names.GetSize();
     bool result = true;
     if (count > 0)
@@ -74,9 +76,12 @@ bool CopyListedFiles(const CString& sourceFolder, const CStringArray& names, con
     for (int i = 0; i < count; ++i) {
         const CString& name = names[i];
         const CString source = JoinPath(sourceFolder, name);
-        if (count == 1 && CopyOntoTarget(source, target, walk))
+        const FileState* state = listed != nullptr && static_cast<int>(listed->size()) == count
+                                     ? &(*listed)[size_t(i)]
+                                     : nullptr;
+        if (count == 1 && CopyOntoTarget(source, target, walk, state))
             continue;
-        if (!CopyOnto(source, JoinPath(target, name), walk))
+        if (!CopyOnto(source, JoinPath(target, name), walk, state))
             result = false;
     }
     return result;

@@ -6,6 +6,9 @@
 
 #include "framework/CString.h"
 #include "framework/CStringArray.h"
+#include "system/FileState.h"
+
+#include <vector>
 
 class FolderListing {
 public:
@@ -16,8 +19,12 @@ public:
     // searchFolder gets the absolute folder searched, with a trailing
     // backslash, once the folder is found. Returns the number of names; with
     // none, error gets the system's reason where there is one (0 otherwise).
+    // fileStates (when set) gets each file's size and last write time as the
+    // search showed them, in the order of fileNames; a listing that knows
+    // none leaves it empty.
     virtual int List(const CString& pattern, CString& searchFolder, CStringArray& fileNames,
-                     CStringArray& folderNames, unsigned long& error) const = 0;
+                     CStringArray& folderNames, unsigned long& error,
+                     std::vector<FileState>* fileStates) const = 0;
     virtual bool IsFolder(const CString& path) const = 0;
     // Whether a folder the listing gave is a link, which may lead back up the tree.
     virtual bool IsLink(const CString& folder) const = 0;

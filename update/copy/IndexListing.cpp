@@ -43,9 +43,12 @@ bool IndexListing::FolderKey(const CString& path, std::string& key) const {
 }
 
 int IndexListing::List(const CString& pattern, CString& searchFolder, CStringArray& fileNames,
-                       CStringArray& folderNames, unsigned long& error) const {
+                       CStringArray& folderNames, unsigned long& error,
+                       std::vector<FileState>* fileStates) const {
     fileNames.RemoveAll();
     folderNames.RemoveAll();
+    if (fileStates != nullptr)
+        fileStates->clear();
     error = 0;
     CString folder;
     CString wanted = pattern;

@@ -22,8 +22,10 @@ public:
     void AddFile(const CString& relative);
     void AddFolder(const CString& relative);
 
+    // Knows no file's time: fileStates is left empty.
     int List(const CString& pattern, CString& searchFolder, CStringArray& fileNames,
-             CStringArray& folderNames, unsigned long& error) const override;
+             CStringArray& folderNames, unsigned long& error,
+             std::vector<FileState>* fileStates) const override;
     bool IsFolder(const CString& path) const override;
     bool IsLink(const CString&) const override { return false; }
 

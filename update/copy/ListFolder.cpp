@@ -3,6 +3,7 @@
 #include "framework/FileFind.h"
 #include "system/FileInfo.h"
 #include "update/copy/FolderListing.h"
+#include "update/copy/ListedFiles.h"
 
 #include <windows.h>
 
@@ -11,8 +12,9 @@ namespace {
 class Disk : public FolderListing {
 public:
     int List(const CString& pattern, CString& searchFolder, CStringArray& fileNames,
-             CStringArray& folderNames, unsigned long& error) const override {
-        const int count = ListFolder(pattern, searchFolder, fileNames, folderNames);
+             CStringArray& folderNames, unsigned long& error,
+             std::vector<FileState>* fileStates) const override {
+        const int count = ListFolder(pattern, searchFolder, fileNames, folderNames, fileStates);
         error = count == 0 ? GetLastError() : 0;
         return count;
     }
@@ -37,9 +39,11 @@ const FolderListing& DiskListing() {
 }
 
 int ListFolder(const CString& pattern, CString& searchFolder, CStringArray& fileNames,
-               CStringArray& folderNames) {
+               CStringArray& folderNames, std::vector<FileState>* fileStates) {
     fileNames.RemoveAll();
     folderNames.RemoveAll();
+    if (fileStates != nullptr)
+        fileStates->clear();
     int count = 0;
 
     CFileFind finder;
@@ -57,6 +61,8 @@ int ListFolder(const CString& pattern, CString& searchFolder, CStringArray& file
         }
         if (!finder.IsDirectory()) {
             fileNames.Add(name);
+            if (fileStates != nullptr)
+                fileStates->push_back(ListedState(finder));
             ++count;
         } else if (name != "." && name != "..") {
             folderNames.Add(name);

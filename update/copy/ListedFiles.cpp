@@ -16,11 +16,17 @@ bool ReadAsAnotherName(const CString& name) {
     return last == '.' || last == ' ';
 }
 
-unsigned long long Joined(const FILETIME& time) {
-    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
 } // namespace
+
+FileState ListedState(const CFileFind& finder) {
+    FileState state;
+    state.size = finder.GetLength();
+    FILETIME written{};
+    finder.GetLastWriteTime(&written);
+    state.written =
+        (static_cast<unsigned long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    return state;
+}
 
 // A folder that cannot be searched shows nothing: every file of it is then
 // asked about on its own.
@@ -33,10 +39,7 @@ void ListedFiles::Search(const CString& folder) {
         more = finder.FindNextFile() != FALSE;
         Entry entry;
         entry.folder = finder.IsDirectory() != FALSE;
-        entry.state.size = finder.GetLength();
-        FILETIME written{};
-        finder.GetLastWriteTime(&written);
-        entry.state.written = Joined(written);
+        entry.state = ListedState(finder);
         // Names that differ only in case, in a folder that tells them apart,
         // are asked about one by one.
         const auto placed = m_entries.emplace(FoldedPath(finder.GetFileName()).GetString(), entry);
@@ -70,13 +73,16 @@ void ListedFiles::Forget(const CString& path) {
 }
 
 bool ListedAlike(ListedFiles& sources, ListedFiles& destinations, const CString& source,
-                 const CString& destination) {
-    bool sourceFolder = true;
+                 const CString& destination, const FileState* listed) {
+    bool sourceFolder = false;
     bool destinationFolder = true;
     FileState from;
+    if (listed != nullptr)
+        from = *listed;
+    else if (!sources.Find(source, sourceFolder, from) || sourceFolder)
+        return false;
     FileState current;
-    return sources.Find(source, sourceFolder, from) && !sourceFolder &&
-           destinations.Find(destination, destinationFolder, current) && !destinationFolder &&
+    return destinations.Find(destination, destinationFolder, current) && !destinationFolder &&
            current == from;
 }
 

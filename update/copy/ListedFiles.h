@@ -6,10 +6,14 @@
 // it does not show alike is judged from the files themselves.
 
 #include "framework/CString.h"
+#include "framework/FileFind.h"
 #include "system/FileInfo.h"
 
 #include <string>
 #include <unordered_map>
+
+// The size and last write time of the search's current entry.
+FileState ListedState(const CFileFind& finder);
 
 class ListedFiles {
 public:
@@ -35,10 +39,11 @@ private:
 };
 
 // Whether destination is a file with the size and last write time of the file
-// source, as the searches of their folders show them. False says only that
-// they were not shown alike.
+// source, as the searches of their folders show them (source's as listed,
+// when the walk's own search gave it). False says only that they were not
+// shown alike.
 bool ListedAlike(ListedFiles& sources, ListedFiles& destinations, const CString& source,
-                 const CString& destination);
+                 const CString& destination, const FileState* listed);
 
 // The files that a plan's walk found unchanged by the searches of their
 // folders, for the run that follows it to leave alone without searching

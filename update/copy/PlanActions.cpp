@@ -37,11 +37,12 @@ FolderResult PlanActions::EnsureFolder(const CString& folder, unsigned long& err
     return FolderResult::Made;
 }
 
-FileResult PlanActions::Copy(const CString& source, const CString& destination) {
+FileResult PlanActions::Copy(const CString& source, const CString& destination,
+                             const FileState* listed) {
     // Most files of a package that skips unchanged ones are unchanged: their
     // folders' searches tell so, without a look at each file.
     if (m_skipUnchanged && m_verifier == nullptr && !IsPlannedFolder(destination) &&
-        ListedAlike(m_listedSources, m_listedDestinations, source, destination)) {
+        ListedAlike(m_listedSources, m_listedDestinations, source, destination, listed)) {
         if (m_listed != nullptr)
             m_listed->Add(source, destination);
         return {CopyStep::FileUnchanged, CopyFailure::None, 0};

@@ -26,7 +26,8 @@ public:
 
     void EnterFolder(const CString&) override {}
     FolderResult EnsureFolder(const CString& folder, unsigned long& error) override;
-    FileResult Copy(const CString& source, const CString& destination) override;
+    FileResult Copy(const CString& source, const CString& destination,
+                    const FileState* listed) override;
 
     // Bytes of the files that would be copied.
     unsigned long long Bytes() const { return m_bytes; }

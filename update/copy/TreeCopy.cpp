@@ -104,13 +104,14 @@ void CopyTree(const CString& sourceFolder, const CString& targetFolder, const An
     CString searchFolder;
     CStringArray fileNames;
     CStringArray folderNames;
+    std::vector<FileState> fileStates;
     unsigned long error = 0;
-    if (walk.listing.List(pattern, searchFolder, fileNames, folderNames, error) == 0) {
+    if (walk.listing.List(pattern, searchFolder, fileNames, folderNames, error, &fileStates) == 0) {
         if (searchFolder.IsEmpty() && SearchFailed(error) && walk.listing.IsFolder(sourceFolder))
             Record(walk, CopyStep::ListFailed, sourceFolder, SkipReason::None, error);
         return;
     }
-    CopyListedFiles(searchFolder, fileNames, newFolder, walk);
+    CopyListedFiles(searchFolder, fileNames, newFolder, walk, &fileStates);
 
     const Ancestor self = {searchFolder, ancestors, false, false, {}};
     for (int i = 0; i < folderNames.GetSize(); ++i) {
@@ -133,10 +134,11 @@ void CopyMatchingFiles(const CString& pattern, const CString& targetFolder, bool
     CString searchFolder;
     CStringArray fileNames;
     CStringArray folderNames;
+    std::vector<FileState> fileStates;
     unsigned long error = 0;
-    if (walk.listing.List(pattern, searchFolder, fileNames, folderNames, error) == 0)
+    if (walk.listing.List(pattern, searchFolder, fileNames, folderNames, error, &fileStates) == 0)
         return;
-    CopyListedFiles(searchFolder, fileNames, targetFolder, walk);
+    CopyListedFiles(searchFolder, fileNames, targetFolder, walk, &fileStates);
     if (!recurse)
         return;
     for (int i = 0; i < folderNames.GetSize(); ++i)

@@ -33,8 +33,9 @@ public:
     explicit FolderNoting(CopyActions& actions) : m_actions(actions) {}
     void EnterFolder(const CString& folder) override { m_actions.EnterFolder(folder); }
     FolderResult EnsureFolder(const CString& folder, unsigned long& error) override;
-    FileResult Copy(const CString& source, const CString& destination) override {
-        return m_actions.Copy(source, destination);
+    FileResult Copy(const CString& source, const CString& destination,
+                    const FileState* listed) override {
+        return m_actions.Copy(source, destination, listed);
     }
     const std::vector<CString>& Folders() const { return m_folders; }
 
