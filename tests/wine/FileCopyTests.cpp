@@ -602,7 +602,8 @@ TEST_F(FileCopy, AnUnchangedFileIsOneWithItsSourcesSizeAndTime) {
 }
 
 // Two sources go to one destination: the second is judged against what the
-// first just wrote, not against what the plan or a search saw before it.
+// first just wrote, not against what the plan or a search saw before it
+// (a file the search showed missing exists by then).
 TEST_F(FileCopy, AFileWrittenOverInTheRunIsJudgedAgain) {
     const std::string first = root / "first\\";
     const std::string second = root / "second\\";
@@ -610,29 +611,79 @@ TEST_F(FileCopy, AFileWrittenOverInTheRunIsJudgedAgain) {
     ASSERT_TRUE(CreateDirectoryA(second.c_str(), nullptr));
     ASSERT_TRUE(WriteFileText(first + "x.txt", "first"));
     ASSERT_TRUE(WriteFileText(second + "x.txt", "second!"));
-    for (const bool fromPlan : {false, true}) {
-        SCOPED_TRACE(fromPlan ? "the plan's findings" : "searched");
-        const std::string installed = app + "x.txt";
-        ASSERT_TRUE(CopyFileA((second + "x.txt").c_str(), installed.c_str(), FALSE));
-        ListedUnchanged listed;
-        PlanActions plan(true, nullptr, nullptr, &listed);
-        CopyReport planned;
-        CopyWalk planWalk{plan, planned};
-        DiskOptions options;
-        options.skipUnchanged = true;
-        options.planned = fromPlan ? &listed : nullptr;
-        DiskCopy copy(options);
-        for (const std::string& folder : {first, second})
-            CopyListedFiles(folder.c_str(), NameList({"x.txt"}), app.c_str(), planWalk);
-        for (const std::string& folder : {first, second})
-            CopyListedFiles(folder.c_str(), NameList({"x.txt"}), app.c_str(), copy.Walk());
-        ASSERT_EQ(planned.Events().size(), 2u);
-        EXPECT_EQ(planned.Events()[1].step, CopyStep::FileUnchanged);
-        ASSERT_EQ(copy.Report().Events().size(), 2u);
-        EXPECT_EQ(copy.Report().Events()[0].step, CopyStep::FileReplaced);
-        EXPECT_EQ(copy.Report().Events()[1].step, CopyStep::FileReplaced);
-        EXPECT_EQ(ReadFileText(installed), "second!");
+    const CopyStep New = CopyStep::FileNew;
+    const CopyStep Replaced = CopyStep::FileReplaced;
+    const CopyStep Unchanged = CopyStep::FileUnchanged;
+    const struct {
+        const char* label;
+        bool installed; // as the second source, size and time
+        bool skipUnchanged;
+        CopyStep plan[2];
+        CopyStep run[2];
+    } cases[] = {
+        {"installed as the second, skipunchanged",
+         true,
+         true,
+         {Replaced, Unchanged},
+         {Replaced, Replaced}},
+        {"installed as the second", true, false, {Replaced, Replaced}, {Replaced, Replaced}},
+        {"missing, skipunchanged", false, true, {New, New}, {New, Replaced}},
+        {"missing", false, false, {New, New}, {New, Replaced}},
+    };
+    for (const auto& c : cases) {
+        for (const bool fromPlan : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) +
+                         (fromPlan ? ", the plan's findings" : ", searched"));
+            const std::string installed = app + "x.txt";
+            DeleteFileA(installed.c_str());
+            if (c.installed) {
+                ASSERT_TRUE(CopyFileA((second + "x.txt").c_str(), installed.c_str(), FALSE));
+            }
+            ListedUnchanged listed;
+            PlanActions plan(c.skipUnchanged, nullptr, nullptr, &listed);
+            CopyReport planned;
+            CopyWalk planWalk{plan, planned};
+            DiskOptions options;
+            options.skipUnchanged = c.skipUnchanged;
+            options.planned = fromPlan ? &listed : nullptr;
+            DiskCopy copy(options);
+            for (const std::string& folder : {first, second})
+                CopyListedFiles(folder.c_str(), NameList({"x.txt"}), app.c_str(), planWalk);
+            for (const std::string& folder : {first, second})
+                CopyListedFiles(folder.c_str(), NameList({"x.txt"}), app.c_str(), copy.Walk());
+            ASSERT_EQ(planned.Events().size(), 2u);
+            ASSERT_EQ(copy.Report().Events().size(), 2u);
+            for (size_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(planned.Events()[i].step, c.plan[i]) << i;
+                EXPECT_EQ(copy.Report().Events()[i].step, c.run[i]) << i;
+            }
+            EXPECT_EQ(ReadFileText(installed), "second!");
+        }
     }
+}
+
+int copiesBegun = 0;
+void CountCopy(const CString&) {
+    ++copiesBegun;
+}
+
+// A folder the walk makes after its parent was searched is a folder, not a
+// missing file: a single name sent to it goes into it, read once.
+TEST_F(FileCopy, AFolderMadeInTheWalkTakesTheFileSentToIt) {
+    DiskOptions options;
+    options.beforeCopy = CountCopy;
+    copiesBegun = 0;
+    DiskCopy copy(options);
+    CopyListedFiles(src.c_str(), NameList({"a.txt"}), app.c_str(), copy.Walk());
+    unsigned long error = 0;
+    ASSERT_EQ(copy.Walk().actions.EnsureFolder((app + "sub\\").c_str(), error), FolderResult::Made);
+    EXPECT_TRUE(
+        CopyListedFiles(src.c_str(), NameList({"b.txt"}), (app + "sub").c_str(), copy.Walk()));
+    EXPECT_EQ(Result(), (Entries{{"app\\", "<dir>"},
+                                 {"app\\a.txt", "new a.txt"},
+                                 {"app\\sub\\", "<dir>"},
+                                 {"app\\sub\\b.txt", "new b.txt"}}));
+    EXPECT_EQ(copiesBegun, 2) << "b.txt was copied onto the folder's own name first";
 }
 
 } // namespace

@@ -69,6 +69,8 @@ FolderResult DiskActions::EnsureFolder(const CString& folder, unsigned long& err
     if (m_options.verifier != nullptr && !m_options.verifier->NeedsFolder(folder))
         return FolderResult::NotNeeded;
     const CString bare = WithoutTrailingBackslash(folder);
+    // Its parent's search may have shown it missing.
+    m_listedDestinations.Forget(bare);
     char saved[MAX_PATH];
     const DWORD savedLength = GetCurrentDirectoryA(MAX_PATH, saved);
     if (savedLength > 0 && savedLength < MAX_PATH) {
@@ -107,11 +109,14 @@ FileResult DiskActions::CopyOnce(const CString& source, const CString& destinati
     if (m_options.skipUnchanged && m_options.verifier == nullptr &&
         ListedUnchangedFile(source, destination, listed))
         return {CopyStep::FileUnchanged, CopyFailure::None, 0};
+    // A destination its folder's search did not show is not looked up again.
+    const bool shownMissing = m_listedDestinations.ShowsMissing(destination);
     // What a search showed of the destination is not what this copy leaves.
     m_listedDestinations.Forget(destination);
     if (m_options.planned != nullptr)
         m_options.planned->Forget(destination);
-    const DWORD attributes = GetFileAttributesA(destination);
+    const DWORD attributes =
+        shownMissing ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(destination);
     const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
     const bool readOnly = existed && (attributes & FILE_ATTRIBUTE_READONLY);
     if (existed && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {

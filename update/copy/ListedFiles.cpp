@@ -35,7 +35,8 @@ void ListedFiles::Search(const CString& folder) {
     m_folder = FoldedPath(folder).GetString();
     m_entries.clear();
     CFileFind finder;
-    for (bool more = finder.FindFile(JoinPath(folder, "*")) != FALSE; more;) {
+    m_read = finder.FindFile(JoinPath(folder, "*")) != FALSE;
+    for (bool more = m_read; more;) {
         more = finder.FindNextFile() != FALSE;
         Entry entry;
         entry.folder = finder.IsDirectory() != FALSE;
@@ -48,28 +49,44 @@ void ListedFiles::Search(const CString& folder) {
     }
 }
 
-bool ListedFiles::Find(const CString& path, bool& folder, FileState& state) {
+const ListedFiles::Entry* ListedFiles::Look(const CString& path, std::string& name) {
     CString folderPath;
-    CString name;
-    SplitPath(path, folderPath, name);
-    if (folderPath.IsEmpty() || ReadAsAnotherName(name))
-        return false;
+    CString bareName;
+    SplitPath(path, folderPath, bareName);
+    name.clear();
+    if (folderPath.IsEmpty() || ReadAsAnotherName(bareName))
+        return nullptr;
     if (!m_searched || FoldedPath(folderPath).GetString() != m_folder)
         Search(folderPath);
-    const auto found = m_entries.find(FoldedPath(name).GetString());
-    if (found == m_entries.end() || found->second.ambiguous)
+    name = FoldedPath(bareName).GetString();
+    const auto found = m_entries.find(name);
+    return found != m_entries.end() ? &found->second : nullptr;
+}
+
+bool ListedFiles::Find(const CString& path, bool& folder, FileState& state) {
+    std::string name;
+    const Entry* entry = Look(path, name);
+    if (entry == nullptr || entry->ambiguous)
         return false;
-    folder = found->second.folder;
-    state = found->second.state;
+    folder = entry->folder;
+    state = entry->state;
     return true;
 }
 
+bool ListedFiles::ShowsMissing(const CString& path) {
+    std::string name;
+    return Look(path, name) == nullptr && !name.empty() && m_read &&
+           name.find('~') == std::string::npos;
+}
+
+// Kept as an entry to be asked about on its own, so that it is not taken
+// for missing either.
 void ListedFiles::Forget(const CString& path) {
     CString folderPath;
     CString name;
     SplitPath(path, folderPath, name);
     if (m_searched && FoldedPath(folderPath).GetString() == m_folder)
-        m_entries.erase(FoldedPath(name).GetString());
+        m_entries[FoldedPath(name).GetString()].ambiguous = true;
 }
 
 bool ListedAlike(ListedFiles& sources, ListedFiles& destinations, const CString& source,

@@ -22,6 +22,10 @@ public:
     // name is one the platform would read as another (a trailing dot or
     // space). The folder is searched again when another folder is asked.
     bool Find(const CString& path, bool& folder, FileState& state);
+    // Whether the search of path's folder read the folder and showed nothing
+    // by path's name nor by any name the platform might take it for (a short
+    // name holds a tilde).
+    bool ShowsMissing(const CString& path);
     // The caller changed path: it is no longer told from the search.
     void Forget(const CString& path);
 
@@ -32,8 +36,12 @@ private:
         bool ambiguous = false;
     };
     void Search(const CString& folder);
+    // The entry of path's name in its folder's search (searched when it is
+    // not the folder last searched); name gets the folded name.
+    const Entry* Look(const CString& path, std::string& name);
 
     bool m_searched = false;
+    bool m_read = false;                              // the search read the folder
     std::string m_folder;                             // folded, with its trailing backslash
     std::unordered_map<std::string, Entry> m_entries; // by folded name
 };

@@ -37,6 +37,17 @@ FolderResult PlanActions::EnsureFolder(const CString& folder, unsigned long& err
     return FolderResult::Made;
 }
 
+// As the search of its folder shows it, where it can tell.
+PathKind PlanActions::KindOfDestination(const CString& destination) {
+    bool folder = false;
+    FileState state;
+    if (m_listedDestinations.Find(destination, folder, state))
+        return folder ? PathKind::Folder : PathKind::File;
+    if (m_listedDestinations.ShowsMissing(destination))
+        return PathKind::Missing;
+    return KindOf(destination);
+}
+
 FileResult PlanActions::Copy(const CString& source, const CString& destination,
                              const FileState* listed) {
     // Most files of a package that skips unchanged ones are unchanged: their
@@ -47,7 +58,7 @@ FileResult PlanActions::Copy(const CString& source, const CString& destination,
             m_listed->Add(source, destination);
         return {CopyStep::FileUnchanged, CopyFailure::None, 0};
     }
-    const PathKind kind = KindOf(destination);
+    const PathKind kind = KindOfDestination(destination);
     const bool existed = kind != PathKind::Missing;
     if (kind == PathKind::Folder || IsPlannedFolder(destination))
         return {CopyStep::FileFailed, CopyFailure::DestinationIsFolder, 0};
@@ -64,7 +75,9 @@ FileResult PlanActions::Copy(const CString& source, const CString& destination,
         return {existed ? CopyStep::FileReplaced : CopyStep::FileNew, CopyFailure::None, 0};
     }
     FileState from;
-    if (!ReadFileState(source, from))
+    if (listed != nullptr)
+        from = *listed;
+    else if (!ReadFileState(source, from))
         return {CopyStep::FileFailed, CopyFailure::System, GetLastError()};
     FileState current;
     if (existed && m_skipUnchanged && ReadFileState(destination, current) && current == from)

@@ -37,6 +37,7 @@ public:
 
 private:
     bool IsPlannedFolder(const CString& path) const;
+    PathKind KindOfDestination(const CString& destination);
 
     bool m_skipUnchanged;
     const CopyVerifier* m_verifier;
