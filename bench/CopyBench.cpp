@@ -54,53 +54,61 @@ void CopyOne(const std::string& source, const std::string& folder, const std::st
                 MOVEFILE_REPLACE_EXISTING | (mode == Mode::Temp ? 0 : MOVEFILE_WRITE_THROUGH));
 }
 
-// The tree below source into target, folder by folder, files before folders.
-void CopyTree(const std::string& source, const std::string& target, Mode mode) {
-    CreateDirectoryA(target.c_str(), nullptr);
+// Each entry below root + relative in the search's order: enter(relative)
+// for each folder as it is entered (the first itself, as ""), file(relative,
+// name) for each file, a folder's tree as the search meets it.
+template <typename Enter, typename File>
+void Walk(const std::string& root, const std::string& relative, Enter& enter, File& file) {
+    enter(relative);
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((source + "\\*").c_str(), &data);
+    HANDLE find = FindFirstFileA((root + relative + "\\*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return;
     do {
         const std::string name = data.cFileName;
         if (name == "." || name == "..")
             continue;
+        const std::string path = relative + "\\" + name;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            CopyTree(source + "\\" + name, target + "\\" + name, mode);
+            Walk(root, path, enter, file);
         else
-            CopyOne(source + "\\" + name, target + "\\", name, mode);
+            file(path, name);
     } while (FindNextFileA(find, &data));
     FindClose(find);
 }
 
+// The tree below source into target, folder by folder, as the search meets it.
+void CopyTree(const std::string& source, const std::string& target, Mode mode) {
+    auto enter = [&](const std::string& relative) {
+        CreateDirectoryA((target + relative).c_str(), nullptr);
+    };
+    auto file = [&](const std::string& relative, const std::string& name) {
+        const std::string folder = target + relative.substr(0, relative.size() - name.size());
+        CopyOne(source + relative, folder, name, mode);
+    };
+    Walk(source, "", enter, file);
+}
+
 // Searches every folder below folder, doing mode's step to each file found.
 void Visit(const std::string& folder, Mode mode) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "\\" + name;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            Visit(path, mode);
-        } else if (mode == Mode::Stat) {
+    auto enter = [](const std::string&) {};
+    auto file = [&](const std::string& relative, const std::string&) {
+        const std::string path = folder + relative;
+        if (mode == Mode::Stat) {
             WIN32_FILE_ATTRIBUTE_DATA attributes;
             Stat(path, attributes);
         } else if (mode == Mode::Open) {
-            const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                            OPEN_EXISTING, 0, nullptr);
-            if (file != INVALID_HANDLE_VALUE)
-                CloseHandle(file);
+            const HANDLE opened = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, 0, nullptr);
+            if (opened != INVALID_HANDLE_VALUE)
+                CloseHandle(opened);
         } else if (mode == Mode::Hash) {
             Sha256Digest digest;
             unsigned long long size = 0;
             HashFile(path.c_str(), digest, size);
         }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+    };
+    Walk(folder, "", enter, file);
 }
 
 } // namespace
